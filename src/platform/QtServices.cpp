@@ -1,0 +1,113 @@
+#include "platform/QtServices.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
+#include <cmath>
+
+namespace jubrix {
+
+QtSettingsStore::QtSettingsStore()
+    : settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                           QStringLiteral("Jubrix"), QStringLiteral("Jubrix"))) {}
+
+QtSettingsStore::QtSettingsStore(const QString& iniPath)
+    : settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+
+QVariant QtSettingsStore::value(const QString& key) const { return settings->value(key); }
+
+void QtSettingsStore::setValue(const QString& key, const QVariant& value) {
+    settings->setValue(key, value);
+    settings->sync();
+}
+
+void QtSettingsStore::remove(const QString& key) {
+    settings->remove(key);
+    settings->sync();
+}
+
+bool QtSettingsStore::contains(const QString& key) const { return settings->contains(key); }
+
+void QtSettingsStore::clear() {
+    settings->clear();
+    settings->sync();
+}
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+double SystemClock::monotonicSeconds() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+class TimerTask final : public ScheduledTask {
+public:
+    TimerTask(double seconds, std::function<void()> work) : work(std::move(work)) {
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto run = std::move(this->work);
+            this->work = nullptr;
+            if (run)
+                run(); // may destroy this task; nothing after this line touches it
+        });
+        const double ms = std::ceil(std::max(seconds, 0.0) * 1000.0);
+        timer.start(static_cast<int>(std::min(ms, double(std::numeric_limits<int>::max()))));
+    }
+    void cancel() override {
+        timer.stop();
+        work = nullptr;
+    }
+    bool isPending() const override { return static_cast<bool>(work); }
+
+private:
+    QTimer timer;
+    std::function<void()> work;
+};
+
+DisplayInfo describe(const QScreen* screen) {
+    DisplayInfo info;
+    info.frame = screen->geometry();
+    info.visibleFrame = screen->availableGeometry();
+    info.scale = screen->devicePixelRatio();
+    info.topSafeAreaInset = 0.0;
+    // A stable number per output: the same monitor on the same connector keeps it.
+    const QByteArray identity = (screen->name() + u'/' + screen->serialNumber()).toUtf8();
+    info.number = static_cast<quint32>(qHash(identity, 0x4a42u));
+    return info;
+}
+
+} // namespace
+
+TaskHandle QtTaskScheduler::schedule(double seconds, std::function<void()> work) {
+    return std::make_unique<TimerTask>(seconds, std::move(work));
+}
+
+QtDisplayProvider::QtDisplayProvider(std::function<QWidget*()> mainWindow)
+    : mainWindow(std::move(mainWindow)) {}
+
+std::vector<DisplayInfo> QtDisplayProvider::displays() const {
+    std::vector<DisplayInfo> out;
+    for (const QScreen* screen : QGuiApplication::screens())
+        out.push_back(describe(screen));
+    return out;
+}
+
+std::optional<DisplayInfo> QtDisplayProvider::mainDisplay() const {
+    if (mainWindow) {
+        if (QWidget* w = mainWindow(); w && w->isVisible() && w->screen())
+            return describe(w->screen());
+    }
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        return describe(primary);
+    return std::nullopt;
+}
+
+} // namespace jubrix
