@@ -1,0 +1,27 @@
+#include "render/qpainter/Rasterize.h"
+
+#include <QMutex>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace jubrix {
+
+QImage rasterizeSvg(const QString& path, QSize pixels) {
+    if (pixels.isEmpty())
+        return {};
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    renderer.render(&painter, QRectF(0, 0, pixels.width(), pixels.height()));
+    painter.end();
+    return image;
+}
+
+} // namespace jubrix
