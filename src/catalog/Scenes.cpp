@@ -100,11 +100,13 @@ const SceneInfo sceneTable[sceneCount] = {
 };
 
 constexpr const char16_t* groupNames[sceneGroupCount] = {
-    u"New Year",     u"Christmas", u"India",  u"Japan", u"Eid", u"China", u"Mexico",
-    u"Celebration blasts", u"Vibe All Day", u"Rire ZIZXing",
+    u"New Year", u"Christmas",          u"India",        u"Japan",        u"Eid", u"China",
+    u"Mexico",   u"Celebration blasts", u"Vibe All Day", u"Rire ZIZXing",
 };
 
-const SceneInfo& info(SceneID scene) { return sceneTable[static_cast<int>(scene)]; }
+const SceneInfo& info(SceneID scene) {
+    return sceneTable[static_cast<int>(scene)];
+}
 
 } // namespace
 
@@ -140,12 +142,24 @@ std::optional<SceneID> fromRawValue(QStringView raw) {
 
 } // namespace Scenes
 
-QString rawValue(SceneID scene) { return QString::fromUtf16(info(scene).name); }
-int index(SceneID scene) { return static_cast<int>(scene); }
-SceneGroup group(SceneID scene) { return info(scene).group; }
-std::optional<double> duration(SceneID scene) { return info(scene).duration; }
-int minimumSeconds(SceneID scene) { return info(scene).minimumSeconds; }
-int frameRate(SceneID scene) { return info(scene).frameRate; }
+QString rawValue(SceneID scene) {
+    return QString::fromUtf16(info(scene).name);
+}
+int index(SceneID scene) {
+    return static_cast<int>(scene);
+}
+SceneGroup group(SceneID scene) {
+    return info(scene).group;
+}
+std::optional<double> duration(SceneID scene) {
+    return info(scene).duration;
+}
+int minimumSeconds(SceneID scene) {
+    return info(scene).minimumSeconds;
+}
+int frameRate(SceneID scene) {
+    return info(scene).frameRate;
+}
 
 std::optional<AudienceReaction> audienceReaction(SceneID scene, double d, double w) {
     switch (scene) {

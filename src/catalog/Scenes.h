@@ -145,6 +145,8 @@ std::optional<AudienceReaction> audienceReaction(SceneID scene, double runLength
 
 // The groups whose run length the user chooses and which can be scheduled.
 bool isAdjustable(SceneGroup group);
-inline bool isAdjustable(SceneID scene) { return isAdjustable(group(scene)); }
+inline bool isAdjustable(SceneID scene) {
+    return isAdjustable(group(scene));
+}
 
 } // namespace jubrix
