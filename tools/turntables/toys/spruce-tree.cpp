@@ -1,0 +1,120 @@
+// Spruce tree: three scalloped tiers of needles on a little trunk, a gold star on top and a few
+// glossy baubles.
+#include "../Toys.h"
+
+namespace turntables {
+namespace {
+
+enum { Needles, Trunk, Star, RedBauble, GoldBauble };
+
+float cappedCone(V3 p, float h, float r1, float r2) {
+    V2 q = v2(length(v2(p.x, p.z)), p.y);
+    V2 k1 = v2(r2, h), k2 = v2(r2 - r1, 2 * h);
+    V2 ca = v2(q.x - std::min(q.x, q.y < 0 ? r1 : r2), std::fabs(q.y) - h);
+    V2 cb = q - k1 + k2 * sat(dot(k1 - q, k2) / dot(k2, k2));
+    float s = (cb.x < 0 && ca.y < 0) ? -1.f : 1.f;
+    return s * std::sqrt(std::min(dot(ca, ca), dot(cb, cb)));
+}
+
+float tier(V3 p, float y, float h, float r1, float r2, float phase) {
+    V3 q = p - v3(0, y, 0);
+    float ang = std::atan2(q.x, q.z);
+    // Scalloped hem: the skirt bulges between drooping branch tips.
+    float scallop = 0.045f * std::cos(ang * 9 + phase) * smoothstep(h * 0.2f, -h, q.y);
+    return (cappedCone(q, h, r1 + scallop, r2) - 0.035f) * 0.85f;
+}
+
+float star(V3 p) {
+    V3 q = p - v3(0, 0.7f, 0);
+    // Five-pointed star outline (folded into one wedge), puffed in depth.
+    const float r = 0.1f, rf = 0.45f;
+    V2 k1 = v2(0.809016994f, -0.587785252f), k2 = v2(-k1.x, k1.y);
+    V2 s = v2(std::fabs(q.x), q.y);
+    s = s - k1 * (2 * std::max(dot(k1, s), 0.f));
+    s = s - k2 * (2 * std::max(dot(k2, s), 0.f));
+    s.x = std::fabs(s.x);
+    s.y -= r;
+    V2 ba = v2(-k1.y, k1.x) * rf - v2(0, 1);
+    float h = sat(dot(s, ba) / dot(ba, ba)) * r;
+    float d2 = length(s - ba * h) * ((s.y * ba.x - s.x * ba.y) > 0 ? 1.f : -1.f);
+    float inflate = 0.028f * (1 - sat(length(v2(q.x, q.y)) / r));
+    return opExtrude(d2 + 0.01f, q.z, 0.018f + inflate, 0.018f) * 0.8f;
+}
+
+float map(V3 p, int* mat) {
+    float needles = tier(p, -0.28f, 0.2f, 0.54f, 0.2f, 0.f);
+    needles = smin(needles, tier(p, 0.03f, 0.18f, 0.43f, 0.13f, 1.3f), 0.04f);
+    needles = smin(needles, tier(p, 0.33f, 0.19f, 0.31f, 0.02f, 2.2f), 0.04f);
+    float trunk = sdRoundCyl(p - v3(0, -0.58f, 0), 0.1f, 0.13f, 0.02f);
+    float st = star(p);
+    static const float kBaubles[][4] = {
+        {0.4f, -0.42f, 0.3f, 0},  {2.5f, -0.4f, 0.44f, 1}, {4.4f, -0.44f, 0.3f, 0},
+        {1.2f, -0.12f, 0.34f, 1}, {3.4f, -0.1f, 0.36f, 0}, {5.6f, -0.12f, 0.32f, 1},
+        {0.1f, 0.2f, 0.22f, 1},   {2.2f, 0.22f, 0.25f, 0}, {4.2f, 0.2f, 0.23f, 1}};
+    float red = 1e3f, gold = 1e3f;
+    // Baubles hang on the outside of the tiers; skip them deep inside the branches.
+    int count = length(v2(p.x, p.z)) > 0.12f ? 9 : 0;
+    for (int i = 0; i < count; ++i) {
+        const float* b = kBaubles[i];
+        V3 c = v3(std::sin(b[0]) * b[2] * 1.12f, b[1], std::cos(b[0]) * b[2] * 1.12f);
+        float d = sdSphere(p - c, 0.055f);
+        if (b[3] == 0)
+            red = std::min(red, d);
+        else
+            gold = std::min(gold, d);
+    }
+    float d = std::min(std::min(needles, trunk), std::min(st, std::min(red, gold)));
+    if (mat)
+        *mat = d == needles ? Needles
+               : d == trunk ? Trunk
+               : d == st    ? Star
+               : d == red   ? RedBauble
+                            : GoldBauble;
+    return d;
+}
+
+Material surface(int mat, V3 p, V3& n) {
+    Material m;
+    switch (mat) {
+    case Needles: {
+        // Needle clusters: a fine ripple and a darker, bluer shade deep in the branches.
+        const float f = 48.f, e = 0.003f;
+        float c = noise3(p * f);
+        V3 g = v3(noise3((p + v3(e, 0, 0)) * f) - c, noise3((p + v3(0, e, 0)) * f) - c,
+                  noise3((p + v3(0, 0, e)) * f) - c) /
+               e;
+        n = normalize(n - (g - n * dot(g, n)) * 0.004f);
+        float r = length(v2(p.x, p.z));
+        m.albedo = mix(lin(10, 70, 44), lin(40, 140, 70), sat(c * 0.5f + r * 1.1f));
+        m.rough = 0.6f;
+        m.sheen = 0.25f;
+        break;
+    }
+    case Trunk:
+        m.albedo = lin(120, 74, 44);
+        m.rough = 0.7f;
+        break;
+    case Star:
+        m.albedo = lin(255, 206, 92);
+        m.metal = 1;
+        m.rough = 0.18f;
+        break;
+    case RedBauble:
+        m.albedo = lin(222, 32, 48);
+        m.rough = 0.1f;
+        m.coat = 1;
+        break;
+    default:
+        m.albedo = lin(255, 200, 90);
+        m.metal = 1;
+        m.rough = 0.12f;
+        break;
+    }
+    return m;
+}
+
+} // namespace
+
+const Toy spruceTree{"spruce-tree", 4, 1.0f, 0.2f, 0.0f, map, surface};
+
+} // namespace turntables
