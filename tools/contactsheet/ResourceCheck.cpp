@@ -14,6 +14,7 @@
 #include <webp/decode.h>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace jubrix::resourcecheck {
@@ -43,13 +44,15 @@ QByteArray readAll(const QString& path) {
     return f.readAll();
 }
 
-// QtSvg reports what it cannot draw through qWarning; collect those while one file parses.
+// QtSvg reports what it cannot draw under the category qt.svg; collect those while one file
+// parses.
 std::mutex svgMutex;
 QStringList* svgMessages = nullptr;
 QtMessageHandler previousHandler = nullptr;
 
 void collectSvgMessage(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-    if (svgMessages && type != QtDebugMsg && type != QtInfoMsg) {
+    const bool fromSvg = context.category && std::strcmp(context.category, "qt.svg") == 0;
+    if (svgMessages && fromSvg && type != QtDebugMsg && type != QtInfoMsg) {
         svgMessages->append(msg);
         return;
     }
