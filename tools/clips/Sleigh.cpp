@@ -87,20 +87,25 @@ Group reindeer(const std::string& name, Pt o, double phase, bool leader) {
     const Bez bell = ellipse(at(62, -24), 7.5, 7.5);
     head.shape(bell, gold(bell, line * 0.7));
 
-    // Antlers: a dark edge under a lighter core.
-    for (int side = 0; side < 2; ++side) {
-        const double dx = side ? 10 : 0;
-        const Colour c = side ? antler : darker(antler, 0.18);
-        const std::vector<Bez> branches = {
-            smooth({at(74 + dx, -92), at(66 + dx, -118), at(52 + dx, -136), at(38 + dx, -142)},
-                   false),
-            smooth({at(66 + dx, -118), at(76 + dx, -134), at(78 + dx, -148)}, false),
-            smooth({at(56 + dx, -132), at(58 + dx, -150)}, false),
-        };
-        for (const Bez& b : branches) {
-            head.stroke(b, ink(antler), 10);
-            head.stroke(b, c, 6);
-        }
+    // Antlers: the far one leans forward, the near one sweeps back; a dark edge under a
+    // lighter core.
+    const std::vector<Bez> farAntler = {
+        smooth({at(80, -94), at(86, -118), at(98, -134), at(112, -140)}, false),
+        smooth({at(86, -118), at(80, -134), at(80, -148)}, false),
+        smooth({at(97, -132), at(98, -150)}, false),
+    };
+    const std::vector<Bez> nearAntler = {
+        smooth({at(72, -92), at(64, -118), at(50, -134), at(34, -140)}, false),
+        smooth({at(64, -118), at(72, -134), at(74, -148)}, false),
+        smooth({at(52, -132), at(52, -150)}, false),
+    };
+    for (const Bez& b : farAntler) {
+        head.stroke(b, ink(antler), 10);
+        head.stroke(b, darker(antler, 0.2), 6);
+    }
+    for (const Bez& b : nearAntler) {
+        head.stroke(b, ink(antler), 10);
+        head.stroke(b, antler, 6);
     }
     // Ear.
     const Bez ear = smooth({at(68, -88), at(52, -104), at(44, -100), at(58, -82)}, true);
