@@ -1,6 +1,7 @@
 // Jubrix entry point. Until the gallery exists the application lists its scenes: in a plain
 // window when a display is available, otherwise (or with "list") on standard output.
 
+#include "app/RenderCommand.h"
 #include "catalog/Scenes.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
             a << QString::fromLocal8Bit(argv[i]);
         return a;
     }();
+    if (args.value(0) == QLatin1String("render"))
+        return RenderCommand::run(args.mid(1));
     if (args.value(0) == QLatin1String("list") || !haveDisplay()) {
         printCatalog();
         return 0;

@@ -1,0 +1,317 @@
+#include "app/RenderCommand.h"
+
+#include "catalog/Scenes.h"
+#include "content/ContentValues.h"
+#include "render/PlaybackView.h"
+#include "render/SceneLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cmath>
+#include <memory>
+
+namespace jubrix::RenderCommand {
+
+namespace {
+
+constexpr int maxSide = 16384;
+constexpr int maxFrames = 100000;
+
+std::optional<double> number(const QString& text) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> integer(const QString& text) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<SceneID> sceneNamed(const QString& name) {
+    if (auto s = Scenes::fromRawValue(name))
+        return s;
+    // Typing the typographic apostrophe is awkward in a shell.
+    QString typographic = name;
+    typographic.replace(u'\'', QChar(0x2019));
+    return Scenes::fromRawValue(typographic);
+}
+
+// The format's display name ("K / M / B") or its short name (full, international, indian).
+std::optional<RevenueFormat> formatNamed(const QString& text) {
+    if (auto f = RevenueFormats::fromRawValue(text))
+        return f;
+    if (text == u"full")
+        return RevenueFormat::full;
+    if (text == u"international")
+        return RevenueFormat::international;
+    if (text == u"indian")
+        return RevenueFormat::indian;
+    return std::nullopt;
+}
+
+// A fixed start instant: renders do not depend on when they are made.
+QDateTime renderStart() {
+    return QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+} // namespace
+
+std::optional<Options> parse(const QStringList& args, QString& error) {
+    Options o;
+    bool haveScene = false, haveTime = false, haveSize = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& flag = args[i];
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("%1 needs a value").arg(flag);
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        auto badValue = [&](const QString& v) {
+            error = QStringLiteral("invalid value for %1: \"%2\"").arg(flag, v);
+            return std::nullopt;
+        };
+        if (flag == u"--reduce-motion") {
+            o.reduceMotion = true;
+            continue;
+        }
+        if (flag == u"--preview") {
+            o.preview = true;
+            continue;
+        }
+        const bool known = flag == u"--scene" || flag == u"--time" || flag == u"--size" ||
+                           flag == u"--scale" || flag == u"--run-length" || flag == u"--seed" ||
+                           flag == u"--number" || flag == u"--amount" || flag == u"--currency" ||
+                           flag == u"--format" || flag == u"--first" || flag == u"--second" ||
+                           flag == u"--name" || flag == u"--frames" || flag == u"--fps" ||
+                           flag == u"-o";
+        if (!known) {
+            error = QStringLiteral("unknown argument \"%1\"").arg(flag);
+            return std::nullopt;
+        }
+        const auto v = value();
+        if (!v)
+            return std::nullopt;
+        if (flag == u"--scene") {
+            o.scene = *v;
+            haveScene = true;
+        } else if (flag == u"--time") {
+            const auto t = number(*v);
+            if (!t || *t < 0)
+                return badValue(*v);
+            o.time = *t;
+            haveTime = true;
+        } else if (flag == u"--size") {
+            const QStringList parts = v->split(u'x');
+            const auto w = parts.size() == 2 ? integer(parts[0]) : std::nullopt;
+            const auto h = parts.size() == 2 ? integer(parts[1]) : std::nullopt;
+            if (!w || !h || *w <= 0 || *h <= 0 || *w > maxSide || *h > maxSide)
+                return badValue(*v);
+            o.width = *w;
+            o.height = *h;
+            haveSize = true;
+        } else if (flag == u"--scale") {
+            const auto s = number(*v);
+            if (!s || *s <= 0 || *s > 8)
+                return badValue(*v);
+            o.scale = *s;
+        } else if (flag == u"--run-length") {
+            const auto l = number(*v);
+            if (!l || *l <= 0)
+                return badValue(*v);
+            o.runLength = *l;
+        } else if (flag == u"--seed") {
+            const auto s = integer(*v);
+            if (!s || *s < 0 || *s > 0xFFFFFF)
+                return badValue(*v);
+            o.seed = *s;
+        } else if (flag == u"--number") {
+            const auto n = integer(*v);
+            if (!n)
+                return badValue(*v);
+            o.number = *n;
+        } else if (flag == u"--amount") {
+            o.amount = *v;
+        } else if (flag == u"--currency") {
+            o.currency = *v;
+        } else if (flag == u"--format") {
+            o.format = *v;
+        } else if (flag == u"--first") {
+            o.first = *v;
+        } else if (flag == u"--second") {
+            o.second = *v;
+        } else if (flag == u"--name") {
+            o.name = *v;
+        } else if (flag == u"--frames") {
+            const auto n = integer(*v);
+            if (!n || *n <= 0 || *n > maxFrames)
+                return badValue(*v);
+            o.frames = *n;
+        } else if (flag == u"--fps") {
+            const auto f = number(*v);
+            if (!f || *f <= 0 || *f > 1000)
+                return badValue(*v);
+            o.fps = *f;
+        } else if (flag == u"-o") {
+            o.output = *v;
+        }
+    }
+    if (!haveScene) {
+        error = QStringLiteral("--scene is required");
+        return std::nullopt;
+    }
+    if (!sceneNamed(o.scene)) {
+        error = QStringLiteral("unknown scene \"%1\" (jubrix list prints the scenes)").arg(o.scene);
+        return std::nullopt;
+    }
+    if (!haveTime) {
+        error = QStringLiteral("--time is required");
+        return std::nullopt;
+    }
+    if (!haveSize) {
+        error = QStringLiteral("--size is required");
+        return std::nullopt;
+    }
+    if (o.output.isEmpty()) {
+        error = QStringLiteral("-o is required");
+        return std::nullopt;
+    }
+    if (!RevenueCurrencies::fromRawValue(o.currency)) {
+        error = QStringLiteral("unknown currency \"%1\"").arg(o.currency);
+        return std::nullopt;
+    }
+    if (!formatNamed(o.format)) {
+        error = QStringLiteral("unknown amount format \"%1\"").arg(o.format);
+        return std::nullopt;
+    }
+    if (o.amount && !RevenueAmount::parse(*o.amount, *RevenueCurrencies::fromRawValue(o.currency),
+                                          *formatNamed(o.format), u".")) {
+        error = QStringLiteral("invalid amount \"%1\"").arg(*o.amount);
+        return std::nullopt;
+    }
+    return o;
+}
+
+QImage renderFrame(const Options& o, int index, QString& error) {
+    const auto scene = sceneNamed(o.scene);
+    if (!scene) {
+        error = QStringLiteral("unknown scene \"%1\"").arg(o.scene);
+        return {};
+    }
+    Playback playback;
+    playback.scene = *scene;
+    playback.start = renderStart();
+    playback.runLength = o.runLength;
+    playback.preview = o.preview;
+    playback.number = o.number;
+    playback.reduceMotion = o.reduceMotion;
+    playback.revenue = RevenueAmount::sample();
+    if (o.amount) {
+        const auto amount = RevenueAmount::parse(
+            *o.amount, *RevenueCurrencies::fromRawValue(o.currency), *formatNamed(o.format), u".");
+        if (!amount) {
+            error = QStringLiteral("invalid amount \"%1\"").arg(*o.amount);
+            return {};
+        }
+        playback.revenue = *amount;
+    }
+    if (o.first)
+        playback.caption.first = *o.first;
+    if (o.second)
+        playback.caption.second = *o.second;
+    if (o.name)
+        playback.caption.name = *o.name;
+
+    PlaybackFrame frame = playback.frameAt(o.time + index / o.fps);
+    if (o.seed)
+        frame.artwork.pileSeed = *o.seed;
+    QImage image(o.width, o.height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        error = QStringLiteral("cannot allocate a %1x%2 image").arg(o.width).arg(o.height);
+        return {};
+    }
+    static PlaybackView view; // one per process: keeps its buffers between frames
+    view.render(frame, image, o.scale);
+    return image;
+}
+
+int run(const QStringList& args) {
+    QTextStream err(stderr);
+    auto fail = [&](const QString& message) {
+        err << "jubrix render: " << message << '\n';
+        err.flush();
+        return usageError;
+    };
+    QString error;
+    const auto options = parse(args, error);
+    if (!options)
+        return fail(error);
+
+    // Fonts and image plugins need a GUI application; no display is used.
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "jubrix";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+
+    if (!options->frames) {
+        const QFileInfo out(options->output);
+        if (out.isDir() || !QFileInfo(out.absolutePath()).isDir() ||
+            !QFileInfo(out.absolutePath()).isWritable() || (out.exists() && !out.isWritable()))
+            return fail(QStringLiteral("cannot write \"%1\"").arg(options->output));
+        const QImage image = renderFrame(*options, 0, error);
+        if (image.isNull())
+            return fail(error);
+        if (!image.save(options->output, "PNG")) {
+            QFile::remove(options->output);
+            return fail(QStringLiteral("cannot write \"%1\"").arg(options->output));
+        }
+        return 0;
+    }
+
+    const QDir dir(options->output);
+    const QFileInfo dirInfo(options->output);
+    if (dirInfo.exists() && !dirInfo.isDir())
+        return fail(QStringLiteral("\"%1\" is not a directory").arg(options->output));
+    const bool created = !dirInfo.exists();
+    if (created && !QDir().mkpath(options->output))
+        return fail(QStringLiteral("cannot create \"%1\"").arg(options->output));
+    if (!QFileInfo(options->output).isWritable()) {
+        if (created)
+            QDir().rmdir(options->output);
+        return fail(QStringLiteral("cannot write into \"%1\"").arg(options->output));
+    }
+    QStringList written;
+    for (int i = 0; i < *options->frames; ++i) {
+        const QImage image = renderFrame(*options, i, error);
+        const QString file =
+            dir.filePath(QStringLiteral("frame-%1.png").arg(i, 4, 10, QChar(u'0')));
+        if (image.isNull() || !image.save(file, "PNG")) {
+            // Leave nothing half-written behind.
+            QFile::remove(file);
+            for (const QString& f : written)
+                QFile::remove(f);
+            if (created)
+                QDir().rmdir(options->output);
+            return fail(image.isNull() ? error : QStringLiteral("cannot write \"%1\"").arg(file));
+        }
+        written << file;
+    }
+    return 0;
+}
+
+} // namespace jubrix::RenderCommand

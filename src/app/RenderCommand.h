@@ -1,0 +1,58 @@
+#pragma once
+// `jubrix render`: draws any scene at any time and size without a display, through the same
+// frame path as the overlay windows.
+//
+//   jubrix render --scene NAME --time T --size WxH [--scale S] [--reduce-motion] [--preview]
+//                 [--run-length L] [--seed N] [--number N]
+//                 [--amount TEXT --currency C --format F] [--first TEXT --second TEXT --name TEXT]
+//                 -o FILE.png   (F: full, international or indian, or the format's own name)
+//   jubrix render ... --frames N --fps F -o DIR      (DIR/frame-0000.png, ...)
+//
+// --size is the image size in pixels; --scale the display scale (pixels per point, default 1).
+// Any invalid argument or unwritable output prints one message on stderr and exits with 2,
+// writing nothing.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace jubrix {
+
+namespace RenderCommand {
+
+inline constexpr int usageError = 2;
+
+struct Options {
+    QString scene;
+    double time = 0;
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+    bool reduceMotion = false;
+    bool preview = false;
+    std::optional<double> runLength;
+    std::optional<int> seed;
+    std::optional<int> number;
+    std::optional<QString> amount;
+    QString currency = QStringLiteral("USD");
+    QString format = QStringLiteral("full");
+    std::optional<QString> first, second, name;
+    std::optional<int> frames;
+    double fps = 60;
+    QString output;
+};
+
+// Parses the arguments after "render"; on failure returns none and sets `error`.
+std::optional<Options> parse(const QStringList& args, QString& error);
+
+// Draws frame `index` (0 for a single picture) of the request; `error` is set and a null image
+// returned when the content arguments are invalid.
+QImage renderFrame(const Options& options, int index, QString& error);
+
+// Runs the whole command (arguments after "render"); returns the process exit code.
+int run(const QStringList& args);
+
+} // namespace RenderCommand
+
+} // namespace jubrix

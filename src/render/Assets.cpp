@@ -1,0 +1,343 @@
+#include "render/Assets.h"
+
+#include "render/qpainter/Rasterize.h"
+#include "services/Resources.h"
+
+#include <QCache>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutex>
+#include <QXmlStreamReader>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace jubrix {
+
+namespace {
+
+// Leading number of an SVG length ("120", "120px", "96.5pt"); none for percentages or junk.
+std::optional<double> svgLength(QStringView text) {
+    text = text.trimmed();
+    if (text.endsWith(u'%'))
+        return std::nullopt;
+    qsizetype n = 0;
+    while (n < text.size() && (text[n].isDigit() || text[n] == u'.' || text[n] == u'-' ||
+                               text[n] == u'+' || text[n] == u'e' || text[n] == u'E'))
+        ++n;
+    bool ok = false;
+    const double v = text.left(n).toDouble(&ok);
+    if (!ok || !(v > 0) || !std::isfinite(v))
+        return std::nullopt;
+    const QStringView unit = text.mid(n).trimmed();
+    if (unit.isEmpty() || unit == u"px")
+        return v;
+    if (unit == u"pt")
+        return v * 4.0 / 3.0;
+    return std::nullopt;
+}
+
+// Size of an SVG document from its root element only (width/height, else the viewBox).
+std::optional<QSizeF> svgSize(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QXmlStreamReader xml(&f);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() != u"svg")
+            return std::nullopt;
+        const auto attrs = xml.attributes();
+        const auto w = svgLength(attrs.value(QLatin1String("width")));
+        const auto h = svgLength(attrs.value(QLatin1String("height")));
+        if (w && h)
+            return QSizeF(*w, *h);
+        const auto parts = attrs.value(QLatin1String("viewBox"))
+                               .toString()
+                               .simplified()
+                               .replace(u',', u' ')
+                               .split(u' ');
+        if (parts.size() == 4) {
+            bool ok1 = false, ok2 = false;
+            const double vw = parts[2].toDouble(&ok1);
+            const double vh = parts[3].toDouble(&ok2);
+            if (ok1 && ok2 && vw > 0 && vh > 0)
+                return QSizeF(vw, vh);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QSize> webpSize(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = f.read(4096); // the RIFF header and the first chunk header suffice
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()),
+                        &features) != VP8_STATUS_OK)
+        return std::nullopt;
+    if (features.width <= 0 || features.height <= 0)
+        return std::nullopt;
+    return QSize(features.width, features.height);
+}
+
+QSize fitInto(QSizeF size, int bucket) {
+    const double big = std::max(size.width(), size.height());
+    if (!(big > 0) || bucket <= 0)
+        return {};
+    const double k = bucket / big;
+    return QSize(std::max(1, int(std::lround(size.width() * k))),
+                 std::max(1, int(std::lround(size.height() * k))));
+}
+
+QImage decodeWebp(const QString& path, QSize target) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = f.readAll();
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return {};
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()),
+                        &config.input) != VP8_STATUS_OK)
+        return {};
+    QImage out(target, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return {};
+    // libwebp scales while decoding, straight into premultiplied BGRA (ARGB32 in memory on
+    // little-endian machines).
+    config.options.use_scaling =
+        (target.width() != config.input.width || target.height() != config.input.height);
+    config.options.scaled_width = target.width();
+    config.options.scaled_height = target.height();
+    config.output.colorspace = MODE_bgrA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = out.bits();
+    config.output.u.RGBA.stride = int(out.bytesPerLine());
+    config.output.u.RGBA.size = size_t(out.sizeInBytes());
+    const VP8StatusCode status = WebPDecode(reinterpret_cast<const uint8_t*>(data.constData()),
+                                            size_t(data.size()), &config);
+    WebPFreeDecBuffer(&config.output);
+    return status == VP8_STATUS_OK ? out : QImage();
+}
+
+QImage decodeBitmap(const QString& path, QSize target) {
+    QImageReader reader(path);
+    if (reader.size() != target)
+        reader.setScaledSize(target);
+    QImage img = reader.read();
+    if (img.isNull())
+        return {};
+    if (img.format() != QImage::Format_ARGB32_Premultiplied)
+        img.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return img;
+}
+
+} // namespace
+
+// --- ArtworkAsset --------------------------------------------------------------------------------
+
+std::optional<ArtworkAsset> ArtworkAsset::create(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return std::nullopt;
+    ArtworkAsset a;
+    a.url = path;
+    a.fileName = info.fileName();
+    const QString ext = info.suffix().toLower();
+    if (ext == u"svg") {
+        const auto s = svgSize(path);
+        if (!s)
+            return std::nullopt;
+        a.size = *s;
+        a.vector = true;
+        return a;
+    }
+    if (ext == u"webp") {
+        const auto s = webpSize(path);
+        if (!s)
+            return std::nullopt;
+        a.size = QSizeF(*s);
+        return a;
+    }
+    QImageReader reader(path);
+    const QSize s = reader.size(); // header only
+    if (!s.isValid() || s.width() <= 0 || s.height() <= 0)
+        return std::nullopt;
+    a.size = QSizeF(s);
+    return a;
+}
+
+std::optional<Image> ArtworkAsset::image(const Surface& surface, QSizeF drawn) const {
+    const double need = FestivalAssets::pixelsNeeded(surface.transform(),
+                                                     surface.environment().displayScale, drawn);
+    const int largest = int(std::max(size.width(), size.height()));
+    const int bucket =
+        vector ? FestivalAssets::vectorBucket(need) : FestivalAssets::pixelBucket(need, largest);
+    if (bucket <= 0)
+        return std::nullopt;
+    SampleCache& cache = FestivalAssets::samples();
+    const QString key = SampleCache::key(fileName, bucket);
+    if (auto hit = cache.find(key))
+        return Image(*hit);
+    const QSize target = fitInto(size, bucket);
+    if (target.isEmpty())
+        return std::nullopt;
+    QImage decoded;
+    if (vector)
+        decoded = rasterizeSvg(url, target);
+    else if (fileName.endsWith(u".webp", Qt::CaseInsensitive))
+        decoded = decodeWebp(url, target);
+    else
+        decoded = decodeBitmap(url, target);
+    if (decoded.isNull())
+        return std::nullopt;
+    cache.insert(key, decoded);
+    return Image(decoded);
+}
+
+// --- SampleCache ---------------------------------------------------------------------------------
+
+struct SampleCache::Impl {
+    mutable QMutex mutex;
+    QCache<QString, QImage> cache;
+    std::atomic<int> insertions{0};
+};
+
+SampleCache::SampleCache(qint64 maxCost) : d(std::make_unique<Impl>()) {
+    d->cache.setMaxCost(maxCost);
+}
+
+SampleCache::~SampleCache() = default;
+
+QString SampleCache::key(const QString& fileName, int bucket) {
+    return fileName + u'/' + QString::number(bucket);
+}
+
+std::optional<QImage> SampleCache::find(const QString& key) const {
+    QMutexLocker lock(&d->mutex);
+    if (const QImage* img = d->cache.object(key))
+        return *img;
+    return std::nullopt;
+}
+
+bool SampleCache::insert(const QString& key, const QImage& image) {
+    const qint64 cost = qint64(image.bytesPerLine()) * image.height();
+    QMutexLocker lock(&d->mutex);
+    ++d->insertions;
+    return d->cache.insert(key, new QImage(image), cost);
+}
+
+qint64 SampleCache::totalCost() const {
+    QMutexLocker lock(&d->mutex);
+    return d->cache.totalCost();
+}
+
+qint64 SampleCache::maxCost() const {
+    QMutexLocker lock(&d->mutex);
+    return d->cache.maxCost();
+}
+
+int SampleCache::count() const {
+    QMutexLocker lock(&d->mutex);
+    return int(d->cache.count());
+}
+
+void SampleCache::clear() {
+    QMutexLocker lock(&d->mutex);
+    d->cache.clear();
+}
+
+int SampleCache::insertions() const {
+    return d->insertions.load();
+}
+
+// --- FestivalAssets ------------------------------------------------------------------------------
+
+namespace FestivalAssets {
+
+int pixelBucket(double need, int largest) {
+    if (largest <= 0)
+        return 0;
+    if (!(need > 64)) // also catches NaN
+        return std::min(largest, 64);
+    if (largest <= 64)
+        return largest;
+    long long b = 64;
+    while (b < need && b < largest)
+        b *= 2;
+    return int(std::min<long long>(b, largest));
+}
+
+int vectorBucket(double need) {
+    constexpr int cap = 8192;
+    if (!(need > 64))
+        return 64;
+    int b = 64;
+    while (b < need && b < cap)
+        b *= 2;
+    return b;
+}
+
+double pixelsNeeded(const Affine& ctm, double displayScale, QSizeF size) {
+    return displayScale * std::max(ctm.scaleX() * size.width(), ctm.scaleY() * size.height());
+}
+
+QHash<QString, ArtworkAsset> buildTable(const QString& directory) {
+    QHash<QString, ArtworkAsset> table;
+    const QDir dir(directory);
+    for (const char* ext : {"svg", "png", "webp"}) {
+        const QStringList files =
+            dir.entryList({QStringLiteral("*.") + QLatin1String(ext)}, QDir::Files, QDir::Name);
+        for (const QString& file : files) {
+            const QString name = QFileInfo(file).completeBaseName();
+            if (table.contains(name))
+                continue; // an earlier kind wins
+            if (auto asset = ArtworkAsset::create(dir.filePath(file)))
+                table.insert(name, *asset);
+        }
+    }
+    return table;
+}
+
+const QHash<QString, ArtworkAsset>& images() {
+    static const QHash<QString, ArtworkAsset> table = buildTable(Resources::root());
+    return table;
+}
+
+SampleCache& samples() {
+    static SampleCache cache;
+    return cache;
+}
+
+const ArtworkAsset* find(QStringView name) {
+    const auto& table = images();
+    const auto it = table.constFind(name.toString());
+    return it == table.constEnd() ? nullptr : &it.value();
+}
+
+bool illustration(Surface& surface, const ArtworkAsset* asset, double width) {
+    if (!asset || !(asset->size.width() > 0))
+        return false;
+    if (!(width > 0))
+        return true; // known, but nothing to draw at no width
+    const double h = asset->size.height() * width / asset->size.width();
+    if (auto img = asset->image(surface, QSizeF(width, h)))
+        surface.draw(*img, QRectF(-width / 2, -h / 2, width, h));
+    return true;
+}
+
+bool illustration(Surface& surface, QStringView name, double width) {
+    return illustration(surface, find(name), width);
+}
+
+} // namespace FestivalAssets
+
+} // namespace jubrix

@@ -1,0 +1,79 @@
+#include "render/PlaybackView.h"
+
+#include "render/qpainter/PainterSurface.h"
+#include "scenes/FestivalArt.h"
+
+#include <atomic>
+
+namespace jubrix {
+
+namespace {
+
+std::atomic<PlaybackView::LayerPainter> clipPainter{nullptr};
+std::atomic<PlaybackView::LayerPainter> snowPainter{nullptr};
+
+void paintSnow(Surface& surface, QSizeF size, const Artwork& artwork) {
+    if (auto p = snowPainter.load())
+        p(surface, size, artwork);
+}
+
+} // namespace
+
+PlaybackView::PlaybackView() : backend(std::make_unique<PainterSurface>()) {}
+
+PlaybackView::~PlaybackView() = default;
+
+void PlaybackView::setClipPainter(LayerPainter painter) {
+    clipPainter.store(painter);
+}
+void PlaybackView::setSnowPainter(LayerPainter painter) {
+    snowPainter.store(painter);
+}
+
+void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double displayScale) {
+    if (target.isNull())
+        return;
+    target.fill(Qt::transparent);
+    if (!(displayScale > 0))
+        displayScale = 1;
+    const Artwork& a = frame.artwork;
+    environment.reduceMotion = a.reduceMotion;
+    environment.characterTopFraction = a.characterTopFraction;
+    environment.displayScale = displayScale;
+    environment.snowLedges = a.snowLedges;
+    environment.snowLedgeCount = a.snowLedgeCount;
+    Surface root = backend->begin(target, &environment);
+    root.scaleBy(displayScale, displayScale);
+    paint(root, QSizeF(target.width() / displayScale, target.height() / displayScale), frame);
+    backend->end();
+}
+
+void PlaybackView::paint(Surface& surface, QSizeF size, const PlaybackFrame& frame) {
+    const Artwork& a = frame.artwork;
+    const SnowLayer snow = SceneLayout::snowLayer(a.scene);
+    if (snow == SnowLayer::behind)
+        paintSnow(surface, size, a);
+
+    auto draw = [&](Surface& content) {
+        if (SceneLayout::content(a.scene) == ArtworkContent::canvas) {
+            FestivalArt::paint(content, size, a.scene, SceneLayout::canvasTime(a), a.number,
+                               a.revenue, a.caption, a.pileSeed, a.playbackDuration, a.burstAge);
+        } else if (auto p = clipPainter.load()) {
+            p(content, size, a);
+        }
+    };
+    // The artwork fades as one picture: overlapping pieces must not show through each other.
+    if (frame.opacity >= 1) {
+        Surface content = surface;
+        draw(content);
+    } else if (frame.opacity > 0) {
+        Surface faded = surface;
+        faded.setOpacity(frame.opacity);
+        faded.drawLayer(draw);
+    }
+
+    if (snow == SnowLayer::above)
+        paintSnow(surface, size, a);
+}
+
+} // namespace jubrix

@@ -1,0 +1,44 @@
+#pragma once
+// One frame of the playback view, drawn into an image: the shared path of the overlay windows,
+// the gallery previews and the headless renderer. It composes the artwork as the scene requires
+// (canvas at the frame's opacity, clip scenes, snow layers) on a reusable surface whose buffers
+// keep their capacity from frame to frame.
+
+#include "render/SceneLayout.h"
+#include "render/Surface.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <memory>
+
+namespace jubrix {
+
+class PainterSurface;
+
+class PlaybackView {
+public:
+    // Draws a layer that is not the canvas (vector clips, snow). `size` is the view in points.
+    using LayerPainter = void (*)(Surface& surface, QSizeF size, const Artwork& artwork);
+
+    PlaybackView();
+    ~PlaybackView();
+    PlaybackView(const PlaybackView&) = delete;
+    PlaybackView& operator=(const PlaybackView&) = delete;
+
+    // Clears `target` to transparent and draws `frame` into it. The view is `target`'s pixel size
+    // divided by `displayScale` points.
+    void render(const PlaybackFrame& frame, QImage& target, double displayScale = 1);
+
+    // Draws the artwork of `frame` on a surface whose units are points, over a view of `size`.
+    static void paint(Surface& surface, QSizeF size, const PlaybackFrame& frame);
+
+    // Hosts for the layers drawn by other parts of the engine; unset hosts draw nothing.
+    static void setClipPainter(LayerPainter painter);
+    static void setSnowPainter(LayerPainter painter);
+
+private:
+    std::unique_ptr<PainterSurface> backend;
+    SurfaceEnvironment environment;
+};
+
+} // namespace jubrix

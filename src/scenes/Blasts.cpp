@@ -1,0 +1,263 @@
+// Paper confetti, ribbon blasts and flake showers. Every frame is a pure function of w, h, t and
+// fixed seeds: no state survives between frames, so seeking to any time draws the same picture as
+// playing up to it.
+
+#include "render/Assets.h"
+#include "scenes/FestivalArt.h"
+
+#include <QString>
+#include <array>
+#include <cmath>
+
+namespace jubrix {
+
+double unitHash(long long n) {
+    const double x = std::sin(double(n)) * 43758.5453;
+    return x - std::floor(x);
+}
+
+namespace {
+
+double r(long long n) {
+    return unitHash(n);
+}
+
+const std::array<Color, 4>& paperColors() {
+    static const std::array<Color, 4> colors = {Color::white(), Color::rgb255(251, 57, 72),
+                                                Color::rgb255(29, 188, 105),
+                                                Color::rgb255(49, 133, 255)};
+    return colors;
+}
+
+const std::array<Path, 4>& paperShapes() {
+    static const std::array<Path, 4> shapes = [] {
+        std::array<Path, 4> s;
+        s[0] = Path::rect(QRectF(-0.5, -0.23, 1.0, 0.46));
+        s[1].moveTo(0, -0.48);
+        s[1].addLine(0.5, 0.38);
+        s[1].addLine(-0.5, 0.38);
+        s[1].closeSubpath();
+        s[2].moveTo(-0.65, -0.28);
+        s[2].addCurve({0.65, 0.12}, {-0.32, 0.64}, {0.35, -0.6});
+        s[2].addLine(0.65, 0.32);
+        s[2].addCurve({-0.65, -0.08}, {0.35, -0.4}, {-0.32, 0.84});
+        s[2].closeSubpath();
+        s[3] = Path::ellipse(QRectF(-0.5, -0.5, 1, 1));
+        return s;
+    }();
+    return shapes;
+}
+
+// Image table entries are looked up once: the table never changes after it is built.
+const std::array<const ArtworkAsset*, 5>& foilAssets() {
+    static const std::array<const ArtworkAsset*, 5> assets = [] {
+        std::array<const ArtworkAsset*, 5> a{};
+        for (int i = 0; i < 5; ++i)
+            a[i] = FestivalAssets::find(QStringLiteral("anniversary-foil-%1").arg(i));
+        return a;
+    }();
+    return assets;
+}
+
+const std::array<const ArtworkAsset*, 4>& promotionAssets() {
+    static const std::array<const ArtworkAsset*, 4> assets = [] {
+        std::array<const ArtworkAsset*, 4> a{};
+        const char* names[] = {"gold-ribbon-7", "gold-ribbon-3", "gold-ribbon-13",
+                               "gold-ribbon-24"};
+        for (int i = 0; i < 4; ++i)
+            a[i] = FestivalAssets::find(QString::fromLatin1(names[i]));
+        return a;
+    }();
+    return assets;
+}
+
+const std::array<const ArtworkAsset*, 6>& silverAssets() {
+    static const std::array<const ArtworkAsset*, 6> assets = [] {
+        std::array<const ArtworkAsset*, 6> a{};
+        const char* names[] = {"gold-ribbon-2",  "gold-ribbon-3",  "gold-ribbon-7",
+                               "gold-ribbon-13", "gold-ribbon-24", "gold-ribbon-43"};
+        for (int i = 0; i < 6; ++i)
+            a[i] = FestivalAssets::find(QString::fromLatin1(names[i]));
+        return a;
+    }();
+    return assets;
+}
+
+// The placement of one tumbling piece: translate, rotate, squash horizontally.
+Affine piecePlacement(const Affine& base, double x, double y, double angle, double squash) {
+    return base * Affine::translation(x, y) * Affine::rotation(angle) * Affine::scale(squash, 1);
+}
+
+} // namespace
+
+void FestivalArt::confettiThrow(Surface context, bool colorful) const {
+    const Affine base = context.transform();
+    const int newest = int(std::floor(t / 0.34));
+    if (newest < 0)
+        return;
+    const auto& shapes = paperShapes();
+    const auto& colors = paperColors();
+    const auto* foils = colorful ? nullptr : &foilAssets();
+    for (int i = std::max(newest - 9, 0); i <= newest; ++i) {
+        const double launch = 0.6 + 0.34 * r(113LL * i + 1343);
+        const double waveTime = t - 0.34 * i;
+        for (int j = 0; j < 30; ++j) {
+            const long long k = 30LL * i + j;
+            const long long s = 113 * k;
+            const double tau = waveTime - 0.17 * r(s + 316);
+            if (tau < 0)
+                continue;
+            const double reach = 0.28 + 0.97 * r(s + 395);
+            const double q = reach * (1 - std::exp(-0.95 * tau));
+            const double x = (i % 2 == 0 ? q : 1 - q) * w;
+            const double v = 0.66 + 0.65 * r(s + 474);
+            const double y = h * (launch - v * tau + 0.4 * tau * tau);
+            if (!(y > -40 && y < h + 40))
+                continue;
+            const double phi = double(k) + tau * (2 + 5 * r(s + 553));
+            const double squash = std::abs(std::cos(phi)) * 0.82 + 0.18;
+            const double size = 5 + 31 * std::pow(r(s + 632), 1.5);
+            const Affine placed = piecePlacement(base, x, y, 0.6 * phi, squash);
+            if (colorful) {
+                context.setTransform(placed * Affine::scale(size, size));
+                context.fill(shapes[k % 4], colors[((k / 4) + i) % 4]);
+            } else {
+                context.setTransform(placed);
+                FestivalAssets::illustration(context, (*foils)[k % 5], size);
+            }
+        }
+    }
+}
+
+void FestivalArt::paperStress(Surface context, int count) const {
+    const Affine base = context.transform();
+    const auto& shapes = paperShapes();
+    const auto& colors = paperColors();
+    for (int k = 0; k < count; ++k) {
+        const long long s = 113LL * k;
+        const int wave = k / 30;
+        const double fall = 0.05 + 0.08 * r(s + 474);
+        double p = r(s + 395) + t * fall;
+        p -= std::floor(p);
+        const double x = w * r(s + 316) + 18 * std::sin(t * 1.3 + k);
+        const double y = (h + 60) * p - 30;
+        const double phi = double(k) + t * (2 + 5 * r(s + 553));
+        const double squash = std::abs(std::cos(phi)) * 0.82 + 0.18;
+        const double size = 5 + 31 * std::pow(r(s + 632), 1.5);
+        context.setTransform(piecePlacement(base, x, y, 0.6 * phi, squash) *
+                             Affine::scale(size, size));
+        context.fill(shapes[k % 4], colors[((k / 4) + wave) % 4]);
+    }
+}
+
+void FestivalArt::promotionRibbons(Surface context) const {
+    const Affine base = context.transform();
+    const auto& ribbons = promotionAssets();
+    for (int i = 0; i < 144; ++i) {
+        const long long s = 632 + 113LL * i;
+        const int volley = i / 48;
+        const double tau = t - 0.86 * volley - 0.42 * r(s - 553);
+        if (tau < 0)
+            continue;
+        const double p = tau / (1.55 + 0.72 * r(s - 395));
+        const double y = h * (0.95 - (0.44 + 0.46 * r(s)) * p * (2 - p));
+        if (y >= h + 36)
+            continue;
+        const double u = (r(s - 474) + double((i / 2) % 24)) / 24;
+        const double from = i % 2 == 0 ? 0.07 : 0.93;
+        const double to = i % 2 == 0 ? u : 1 - u;
+        const double f = from + (to - from) * (1 - std::exp(-1.3 * p));
+        const double psi = (2.1 + r(s - 316)) * tau + i;
+        const double x = 8 * std::sin(psi) + f * w;
+        context.setTransform(
+            piecePlacement(base, x, y, 0.66 * psi, std::abs(std::cos(psi)) * 0.75 + 0.25));
+        FestivalAssets::illustration(context, ribbons[i % 4], 0.7 * (5 + 15 * r(s - 237)));
+    }
+}
+
+void FestivalArt::silverShower(Surface context) const {
+    // Grey is a per-pixel linear map, so filtering the whole group once equals filtering each
+    // ribbon.
+    context.addFilter(Filter::saturation(0));
+    const auto& ribbons = silverAssets();
+    const double W = w, H = h, T = t;
+    context.drawLayer([&](Surface& layer) {
+        const Affine base = layer.transform();
+        for (int i = 0; i < 152; ++i) {
+            const long long s = 1501 + 113LL * i;
+            const double tau = T - 2.4 * r(s - 1264);
+            if (tau < 0)
+                continue;
+            const double f = r(s);
+            const double v = 92 + 94 * f;
+            const double c = (H + 56) / v;
+            const double g = std::fmod(tau, c);
+            const double y = v * g - 28;
+            const double x = (W + 40) * r(s - 632) - 20 + (9 + 13 * f) * std::sin(1.3 * tau + i);
+            const double a = tau * (1.9 + f) + i;
+            layer.setTransform(piecePlacement(base, x, y, 0.55 * a + 0.4 * std::sin(a),
+                                              std::abs(std::cos(a)) * 0.6 + 0.4));
+            FestivalAssets::illustration(layer, ribbons[i % 6], 0.7 * (5 + 16 * f * f));
+        }
+    });
+}
+
+void FestivalArt::goldShower(Surface context, int count, double speed, double sizeScale) const {
+    if (count <= 0)
+        return;
+    static const std::array<Color, 5> bucketColors = {
+        Color::rgb255(170, 100, 28), Color::rgb255(230, 165, 55), Color::rgb255(255, 206, 99),
+        Color::rgb255(255, 234, 164), Color::rgb255(255, 244, 211)};
+    // Per-thread path buffers keep their capacity from frame to frame.
+    thread_local std::array<Path, 5> paths;
+    for (Path& p : paths)
+        p.clear();
+    for (int i = 0; i < count; ++i) {
+        const long long s = 711 + 113LL * i;
+        const double f = r(s - 553);
+        double p = r(s - 237) + speed * t * (0.095 + 0.105 * f);
+        p -= std::floor(p);
+        const double phi = (1.4 + 2.5 * f) * t + i;
+        const int bucket = std::min(int(std::floor(2.5 + 2.45 * std::sin(phi))), 4);
+        const double cx = (w + 52) * r(s) - 26 + (8 + 13 * f) * std::sin(9 * p + i);
+        const double cy = (h + 42) * p - 21;
+        const double len = (1.1 + 4.3 * f * f) * sizeScale;
+        const double theta = 0.62 * phi;
+        double k = std::abs(std::sin(phi)) * 0.6 + 0.15;
+        if (i % 7 == 0)
+            k *= 0.33;
+        const double ux = std::cos(theta), uy = std::sin(theta);
+        const double wide = len * k;
+        auto corner = [&](double along, double across) {
+            return QPointF(cx + along * ux - across * uy, cy + along * uy + across * ux);
+        };
+        const QPointF quad[4] = {corner(-len, -wide), corner(len, -wide), corner(len, wide),
+                                 corner(-len, wide)};
+        paths[std::max(bucket, 0)].addPolygon(quad, 4);
+    }
+    for (int b = 0; b < 5; ++b)
+        if (!paths[b].isEmpty())
+            context.fill(paths[b], bucketColors[b]);
+}
+
+void FestivalArt::blast(Surface context, SceneID scene) const {
+    if (scene == SceneID::promotion || scene == SceneID::winner) {
+        const double d = duration(scene).value_or(7);
+        context.multiplyOpacity(std::clamp(std::min(4 * t, 1.15 * (d - t)), 0.0, 1.0));
+    }
+    switch (scene) {
+    case SceneID::promotion:
+        promotionRibbons(context);
+        break;
+    case SceneID::winner:
+        winnerAnnouncement(context);
+        break;
+    case SceneID::birthdayBlast:
+        birthdayDecorations(context, true);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace jubrix
