@@ -19,7 +19,9 @@ QtSettingsStore::QtSettingsStore()
 QtSettingsStore::QtSettingsStore(const QString& iniPath)
     : settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
 
-QVariant QtSettingsStore::value(const QString& key) const { return settings->value(key); }
+QVariant QtSettingsStore::value(const QString& key) const {
+    return settings->value(key);
+}
 
 void QtSettingsStore::setValue(const QString& key, const QVariant& value) {
     settings->setValue(key, value);
@@ -31,14 +33,18 @@ void QtSettingsStore::remove(const QString& key) {
     settings->sync();
 }
 
-bool QtSettingsStore::contains(const QString& key) const { return settings->contains(key); }
+bool QtSettingsStore::contains(const QString& key) const {
+    return settings->contains(key);
+}
 
 void QtSettingsStore::clear() {
     settings->clear();
     settings->sync();
 }
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
 
 double SystemClock::monotonicSeconds() const {
     using namespace std::chrono;
@@ -47,29 +53,43 @@ double SystemClock::monotonicSeconds() const {
 
 namespace {
 
+// The timer lives on the heap and is deleted later: a task's work may cancel or replace the very
+// task that is running it, which must not destroy the QTimer inside its own timeout signal.
 class TimerTask final : public ScheduledTask {
 public:
-    TimerTask(double seconds, std::function<void()> work) : work(std::move(work)) {
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto run = std::move(this->work);
-            this->work = nullptr;
-            if (run)
-                run(); // may destroy this task; nothing after this line touches it
-        });
+    TimerTask(double seconds, std::function<void()> work) : state(std::make_shared<State>()) {
+        state->work = std::move(work);
+        state->timer = new QTimer;
+        state->timer->setSingleShot(true);
+        state->timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(state->timer, &QTimer::timeout, state->timer,
+                         [weak = std::weak_ptr<State>(state)] {
+                             const auto s = weak.lock();
+                             if (!s || !s->work)
+                                 return;
+                             auto run = std::move(s->work);
+                             s->work = nullptr;
+                             run();
+                         });
         const double ms = std::ceil(std::max(seconds, 0.0) * 1000.0);
-        timer.start(static_cast<int>(std::min(ms, double(std::numeric_limits<int>::max()))));
+        state->timer->start(static_cast<int>(std::min(ms, 2147483647.0)));
+    }
+    ~TimerTask() override {
+        cancel();
+        state->timer->deleteLater();
     }
     void cancel() override {
-        timer.stop();
-        work = nullptr;
+        state->timer->stop();
+        state->work = nullptr;
     }
-    bool isPending() const override { return static_cast<bool>(work); }
+    bool isPending() const override { return static_cast<bool>(state->work); }
 
 private:
-    QTimer timer;
-    std::function<void()> work;
+    struct State {
+        std::function<void()> work;
+        QTimer* timer = nullptr;
+    };
+    std::shared_ptr<State> state;
 };
 
 DisplayInfo describe(const QScreen* screen) {

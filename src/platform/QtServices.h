@@ -17,7 +17,7 @@ namespace jubrix {
 // INI file under the XDG config directory, organisation and application "Jubrix".
 class QtSettingsStore final : public SettingsStore {
 public:
-    QtSettingsStore();                              // the user's settings
+    QtSettingsStore();                                // the user's settings
     explicit QtSettingsStore(const QString& iniPath); // a given file (tests, tools)
 
     QVariant value(const QString& key) const override;

@@ -84,8 +84,9 @@ std::optional<std::vector<double>> SettingsStore::doubleList(const QString& key)
     std::vector<double> out;
     for (const QVariant& item : v.toList()) {
         bool ok = false;
-        const double d = item.typeId() == QMetaType::QString ? item.toString().trimmed().toDouble(&ok)
-                                                             : item.toDouble(&ok);
+        const double d = item.typeId() == QMetaType::QString
+                             ? item.toString().trimmed().toDouble(&ok)
+                             : item.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             return std::nullopt;
         out.push_back(d);

@@ -79,7 +79,9 @@ RecordingAudioPlayer::RecordingAudioPlayer(const RecordingAudioFactory& factory,
                                            std::shared_ptr<PlayerLog> log)
     : factory(factory), log(std::move(log)) {}
 
-double RecordingAudioPlayer::deviceCurrentTime() const { return factory.deviceNow(); }
+double RecordingAudioPlayer::deviceCurrentTime() const {
+    return factory.deviceNow();
+}
 
 void RecordingAudioPlayer::setVolume(double volume, double fadeSeconds) {
     log->volume = volume;
@@ -87,7 +89,9 @@ void RecordingAudioPlayer::setVolume(double volume, double fadeSeconds) {
     log->volumeCalls.emplace_back(volume, fadeSeconds);
 }
 
-bool RecordingAudioPlayer::prepareToPlay() { return log->prepared; }
+bool RecordingAudioPlayer::prepareToPlay() {
+    return log->prepared;
+}
 
 bool RecordingAudioPlayer::play() {
     log->startedAt = factory.deviceNow();
@@ -111,9 +115,8 @@ void RecordingAudioFactory::addUnplayableClip(const QString& name, const QString
     clips.insert(folder + u'/' + name + u'.' + extension, Clip{1.0, false});
 }
 
-std::shared_ptr<AudioPlayer> RecordingAudioFactory::load(const QString& name,
-                                                         const QString& extension,
-                                                         const QString& folder) {
+std::shared_ptr<AudioPlayer>
+RecordingAudioFactory::load(const QString& name, const QString& extension, const QString& folder) {
     const auto it = clips.constFind(folder + u'/' + name + u'.' + extension);
     if (it == clips.constEnd())
         return nullptr;
@@ -133,6 +136,55 @@ std::vector<std::shared_ptr<PlayerLog>> RecordingAudioFactory::made(const QStrin
         if (p->name == name)
             out.push_back(p);
     return out;
+}
+
+namespace {
+
+class RecordingPanel final : public OverlayPanel {
+public:
+    explicit RecordingPanel(std::shared_ptr<RecordingOverlays::Record> r) : record(std::move(r)) {}
+    void close() override { record->closed = true; }
+    void makeKey() override { record->key = true; }
+
+private:
+    std::shared_ptr<RecordingOverlays::Record> record;
+};
+
+} // namespace
+
+std::unique_ptr<OverlayPanel> RecordingOverlays::showOverlay(Desktop&, SceneID scene,
+                                                             const DisplayInfo& display) {
+    auto record = std::make_shared<Record>(Record{scene, display});
+    created.push_back(record);
+    return std::make_unique<RecordingPanel>(record);
+}
+
+int RecordingOverlays::openCount() const {
+    int n = 0;
+    for (const auto& r : created)
+        n += r->closed ? 0 : 1;
+    return n;
+}
+
+DesktopFixture::DesktopFixture() {
+    displays.setSingle(FakeDisplays::make(1, QRectF(0, 0, 1920, 1080)));
+}
+
+void DesktopFixture::addAllClips(double musicSeconds, double audienceSeconds) {
+    const QString sound = QStringLiteral("Sound");
+    for (SceneID scene : Scenes::allCases()) {
+        audio.addClip(rawValue(scene), QStringLiteral("m4a"), sound, musicSeconds);
+        if (scene == SceneID::winner)
+            audio.addClip(rawValue(scene), QStringLiteral("mp3"), sound, 7.2);
+    }
+    for (const char* name :
+         {"revenue-ground-impact", "revenue-kaching", "claw-lift", "smiley-shutter", "pile-burst"})
+        audio.addClip(QString::fromLatin1(name), QStringLiteral("wav"), sound, 0.8);
+    audio.addClip(QStringLiteral("winner-drum-hit"), QStringLiteral("wav"), QString(), 0.5);
+    audio.addClip(QStringLiteral("pile-bubbles"), QStringLiteral("m4a"), sound, 2.0);
+    for (const char* name : {"milestone-applause", "crowd-new-year", "promotion-congratulations",
+                             "family-yay", "family-birthday"})
+        audio.addClip(QString::fromLatin1(name), QStringLiteral("m4a"), sound, audienceSeconds);
 }
 
 } // namespace jubrix::testing

@@ -2,6 +2,7 @@
 // Test doubles for the platform services: virtual time, in-memory settings, scripted displays and
 // audio players that record what was asked of them.
 
+#include "app/Desktop.h"
 #include "services/AudioPlayer.h"
 #include "services/Clock.h"
 #include "services/Displays.h"
@@ -19,7 +20,8 @@ namespace jubrix::testing {
 // One virtual timeline shared by the clock and the scheduler; only advance() moves it.
 class ManualTime final : public Clock, public TaskScheduler {
 public:
-    explicit ManualTime(QDateTime wallStart = QDateTime(QDate(2026, 12, 10), QTime(12, 0), Qt::UTC));
+    explicit ManualTime(QDateTime wallStart = QDateTime(QDate(2026, 12, 10), QTime(12, 0),
+                                                        Qt::UTC));
 
     QDateTime now() const override;
     double monotonicSeconds() const override { return current; }
@@ -147,6 +149,39 @@ private:
     const Clock& clock;
     double deviceOffset;
     QHash<QString, Clip> clips;
+};
+
+// Records the panels the controller opens and closes.
+class RecordingOverlays final : public OverlayFactory {
+public:
+    struct Record {
+        SceneID scene;
+        DisplayInfo display;
+        bool closed = false;
+        bool key = false;
+    };
+    std::unique_ptr<OverlayPanel> showOverlay(Desktop& desktop, SceneID scene,
+                                              const DisplayInfo& display) override;
+    int openCount() const;
+
+    std::vector<std::shared_ptr<Record>> created;
+};
+
+// Everything a controller needs, wired to doubles.
+struct DesktopFixture {
+    ManualTime time;
+    MemorySettingsStore settings;
+    FakeDisplays displays;
+    RecordedPresentationOptions presentation;
+    RecordingAudioFactory audio{time};
+    RecordingOverlays overlays;
+
+    DesktopFixture();
+    DesktopServices services() {
+        return {settings, time, time, displays, presentation, audio, &overlays};
+    }
+    // Every clip the run sounds can ask for, with the given lengths.
+    void addAllClips(double musicSeconds = 30, double audienceSeconds = 3);
 };
 
 } // namespace jubrix::testing
