@@ -1,0 +1,119 @@
+#include "app/Desktop.h"
+#include "app/GallerySettings.h"
+#include "platform/QtServices.h"
+#include "support/Doubles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace jubrix;
+using namespace jubrix::testing;
+
+namespace {
+
+// A settings file with the given raw bytes, read through the real INI store.
+struct IniFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath("Jubrix.conf");
+
+    explicit IniFile(const QByteArray& bytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+struct Loaded {
+    bool allDisplays, soundMuted;
+    QPointF lamp;
+    GallerySettings gallery;
+};
+
+Loaded load(SettingsStore& store) {
+    DesktopFixture f;
+    Desktop desktop({store, f.time, f.time, f.displays, f.presentation, f.audio, nullptr});
+    return {desktop.allDisplays(), desktop.soundMuted(), desktop.lampPosition(),
+            GallerySettings::read(store)};
+}
+
+} // namespace
+
+TEST(StoredSettings, DamagedFilesReadAsDefaults) {
+    const QByteArray files[] = {
+        // wrong types and unknown raw values
+        "[General]\nanimationsOnAllDisplays=maybe\nanimationSoundMuted=3\n"
+        "hanukkahLampPosition=banana\nmilestoneCurrency=XYZ\nmilestoneCurrency2=usd\n"
+        "milestoneRevenueFormat=Crores\nwinnerRevealSeconds=abc\n"
+        "milestoneRevenueTextScale=nan\nwinnerFontScale=inf\nwinnerNameFontScale=\n"
+        "birthdayBlastNumber=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x12QPointF)\n",
+        // numbers out of range or of the wrong shape
+        "[General]\nhanukkahLampPosition=1.5, 0.2\n",
+        "[General]\nhanukkahLampPosition=0.1, 0.2, 0.3\n",
+        "[General]\nhanukkahLampPosition=-0.01, 0.5\n",
+        "[General]\nhanukkahLampPosition=0.5\n",
+        "[General]\nmilestoneCurrency=usd\nwinnerRevealSeconds=99999999999999999999999\n",
+        // truncated in the middle of a key and of a serialised value
+        "[General]\nanimationsOnAll",
+        "[General]\nhanukkahLampPosition=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x2\\0\\0\\0\\x6\\0",
+        // not an INI file at all
+        QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe[[[===\n", 26),
+        "",
+    };
+    for (const QByteArray& bytes : files) {
+        IniFile file(bytes);
+        QtSettingsStore store(file.path);
+        const Loaded l = load(store);
+        EXPECT_FALSE(l.allDisplays) << bytes.toStdString();
+        EXPECT_FALSE(l.soundMuted) << bytes.toStdString();
+        EXPECT_EQ(l.lamp, QPointF(0.5, 0.61)) << bytes.toStdString();
+        EXPECT_EQ(l.gallery, GallerySettings{}) << bytes.toStdString();
+    }
+}
+
+TEST(StoredSettings, ValuesSurviveARoundTripThroughTheFile) {
+    IniFile file("");
+    {
+        QtSettingsStore store(file.path);
+        DesktopFixture f;
+        Desktop desktop({store, f.time, f.time, f.displays, f.presentation, f.audio, nullptr});
+        desktop.setAllDisplays(true);
+        desktop.setSoundMuted(true);
+        desktop.setLampPosition({0.25, 1.0});
+        store.setValue("milestoneCurrency", "INR");
+        store.setValue("milestoneRevenueFormat", "Lakh / Crore");
+        store.setValue("milestoneRevenue", "2.5 Lakh");
+        store.setValue("winnerRevealSeconds", 4);
+        store.setValue("winnerNameFontScale", 1.35);
+        store.setValue("birthdayNameScale", 42.0); // beyond any slider: brought back in range
+    }
+    QtSettingsStore reopened(file.path);
+    const Loaded l = load(reopened);
+    EXPECT_TRUE(l.allDisplays);
+    EXPECT_TRUE(l.soundMuted);
+    EXPECT_EQ(l.lamp, QPointF(0.25, 1.0));
+    EXPECT_EQ(l.gallery.currency, RevenueCurrency::inr);
+    EXPECT_EQ(l.gallery.revenueFormat, RevenueFormat::indian);
+    EXPECT_EQ(l.gallery.winnerRevealSeconds, 4);
+    EXPECT_EQ(l.gallery.winnerNameScale, 1.35);
+    EXPECT_EQ(l.gallery.birthdayScale, 5.0);
+    const auto amount = l.gallery.enteredRevenue(u".");
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->displayText(), QStringLiteral("₹2.5 Lakh"));
+}
+
+TEST(StoredSettings, EnteredNumberNeedsOneToFourDigits) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"100", 100},         {"9999", 9999},          {"0007", 7},
+        {"0", std::nullopt},  {"10000", std::nullopt}, {" 12", std::nullopt},
+        {"1a", std::nullopt}, {"", std::nullopt},      {"٣", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        GallerySettings g;
+        g.birthdayNumber = QString::fromUtf8(text);
+        EXPECT_EQ(g.enteredNumber(SceneID::numberedBirthday), expected) << text;
+        EXPECT_EQ(g.enteredNumber(SceneID::revenue), std::nullopt);
+    }
+    GallerySettings g;
+    EXPECT_EQ(g.enteredNumber(SceneID::anniversary), 50);
+}
