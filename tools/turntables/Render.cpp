@@ -209,8 +209,11 @@ public:
             V3 env = environment(rw, m.rough);
             col += spec * env * specOcc;
             V3 tint = m.metal > 0 ? mix(v3(1), m.albedo, m.metal) : v3(1);
-            col += tint * (highlight(kKeyDir, std::max(m.rough, 0.08f), kKey * sh) * (0.25f + fr) +
-                           highlight(kRimDir, std::max(m.rough, 0.1f), kRim) * (0.2f + fr));
+            // Light sources mirrored in the surface; rough dielectrics scatter them away.
+            float sharp = m.metal > 0 ? 1.f : (1 - m.rough) * (1 - m.rough);
+            col += tint * sharp *
+                   (highlight(kKeyDir, std::max(m.rough, 0.08f), kKey * sh) * (0.3f + fr) +
+                    highlight(kRimDir, std::max(m.rough, 0.1f), kRim) * (0.25f + fr));
             if (m.coat > 0) {
                 float fc = fresnel(nv, 0.05f) * m.coat;
                 col = col * (1 - fc) + environment(rw, 0.02f) * fc * specOcc;
@@ -219,8 +222,10 @@ public:
             if (m.sheen > 0)
                 col += m.albedo * 0.5f * std::pow(1 - nv, 3.f) * m.sheen * (0.5f + 0.5f * ao) +
                        v3(m.sheen * 0.12f * std::pow(1 - nv, 4.f));
-            col += (m.metal > 0 ? m.albedo : v3(1) * (m.sheen > 0 ? 0.5f : 1.f)) * rimEdge *
-                   (m.sheen > 0 ? 1.2f : 0.7f);
+            // Rim light: white on glossy surfaces, the body colour on matte ones.
+            float gloss = 1 - smoothstep(0.15f, 0.6f, m.rough);
+            V3 rimTint = m.metal > 0 ? m.albedo : mix(m.albedo * 0.8f, v3(1), 0.25f + 0.5f * gloss);
+            col += rimTint * rimEdge * (m.sheen > 0 ? 0.9f : 0.3f + 0.4f * gloss);
         } else {
             // Translucent bodies: a glossy shell over a body lit from within.
             float f0 = (m.ior - 1) * (m.ior - 1) / ((m.ior + 1) * (m.ior + 1));

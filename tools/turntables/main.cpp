@@ -24,10 +24,11 @@ const Toy* const* allToys(int& count) {
     return toys;
 }
 
-// Cell sizes: the eight-column sheets hold 32 frames of the smaller toys; the four-column sheets
-// hold fewer frames of toys the piles draw larger, so they get bigger cells.
+// Cell sizes: the eight-column sheets hold 32 frames of toys a pile draws about 250 pixels wide
+// on a 1080-line screen; the four-column sheets hold 8 frames of toys the piles draw up to 1.65
+// times larger, so they get twice the cell. Both kinds of sheet come out 2048 x 1024.
 int defaultCell(const Toy& toy) {
-    return toy.columns == 8 ? 256 : 384;
+    return toy.columns == 8 ? 256 : 512;
 }
 
 } // namespace turntables

@@ -5,7 +5,7 @@
 
 namespace turntables::plush {
 
-enum Part { Fur, Light, Accent, Bead, Blush };
+enum Part { Fur, Light, Accent, Bead, Blush, Inner };
 
 // Short-pile fabric: matte, velvety at grazing angles, with a fine fibre ripple in the normal.
 inline Material fabric(V3 albedo, V3 p, V3& n) {

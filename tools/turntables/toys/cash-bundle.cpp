@@ -7,7 +7,7 @@ namespace {
 
 enum { Notes, Band };
 
-constexpr float kTilt = 0.72f; // the stack leans back so its printed face shows
+constexpr float kTilt = -0.72f; // the stack leans back so its printed face shows
 
 V3 local(V3 p) {
     return rotX(p - v3(0, -0.02f, 0), kTilt);

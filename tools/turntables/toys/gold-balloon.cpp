@@ -1,31 +1,37 @@
-// Gold foil balloon: a mirror-gold balloon with fine foil crinkles, a tied knot and a short
-// curled ribbon.
+// Gold foil balloon: a round, puffed foil pillow with a crimped seam round its edge, puckers
+// where the foil gathers at the seam, a tied neck and a short curled ribbon.
 #include "../Toys.h"
 
 namespace turntables {
 namespace {
 
-enum { Foil, Knot, String };
+enum { Foil, Seam, String };
+
+constexpr float kRadius = 0.5f;
+const V3 kCentre = v3(0, 0.13f, 0);
 
 float map(V3 p, int* mat) {
-    // Egg shape: wider above the middle, tapering towards the knot.
-    V3 q = p - v3(0, 0.12f, 0);
-    float taper = 1 - 0.16f * sat(-q.y / 0.5f);
-    float body = sdEllipsoid(v3(q.x / taper, q.y, q.z / taper), v3(0.5f, 0.56f, 0.5f)) * taper;
-    float neck = sdTaper(p, v3(0, -0.38f, 0), v3(0, -0.47f, 0), 0.07f, 0.035f);
-    float knot = std::min(neck, sdEllipsoid(p - v3(0, -0.485f, 0), v3(0.06f, 0.035f, 0.06f)));
-    body = smin(body, neck, 0.06f);
-    // Curled ribbon: a helix of small segments below the knot.
+    V3 q = p - kCentre;
+    float body = sdEllipsoid(q, v3(kRadius, kRadius * 1.02f, 0.27f));
+    // The crimped seam: a thin flat ring round the rim in the balloon's own plane.
+    float rr = length(v2(q.x, q.y));
+    float seam = length(v2(std::max(rr - kRadius - 0.015f, 0.f), q.z)) - 0.018f;
+    seam = std::max(seam, rr - kRadius - 0.03f);
+    float neck = sdTaper(p, v3(0, -0.33f, 0), v3(0, -0.47f, 0), 0.06f, 0.03f);
+    float knot = sdEllipsoid(p - v3(0, -0.48f, 0), v3(0.05f, 0.03f, 0.05f));
+    float foil = smin(smin(body, seam, 0.02f), std::min(neck, knot), 0.05f);
+    // Curled ribbon: a helix of short segments below the knot.
     float str = 1e3f;
-    for (int i = 0; i < 6; ++i) {
-        float a0 = i * 1.3f, a1 = (i + 1) * 1.3f;
-        V3 s0 = v3(0.05f * std::sin(a0), -0.5f - 0.028f * i, 0.05f * std::cos(a0));
-        V3 s1 = v3(0.05f * std::sin(a1), -0.5f - 0.028f * (i + 1), 0.05f * std::cos(a1));
-        str = std::min(str, sdCapsule(p, s0, s1, 0.011f));
-    }
-    float d = std::min(std::min(body, knot), str);
+    if (p.y < -0.4f)
+        for (int i = 0; i < 6; ++i) {
+            float a0 = i * 1.3f, a1 = (i + 1) * 1.3f;
+            V3 s0 = v3(0.05f * std::sin(a0), -0.5f - 0.028f * i, 0.05f * std::cos(a0));
+            V3 s1 = v3(0.05f * std::sin(a1), -0.5f - 0.028f * (i + 1), 0.05f * std::cos(a1));
+            str = std::min(str, sdCapsule(p, s0, s1, 0.011f));
+        }
+    float d = std::min(foil, str);
     if (mat)
-        *mat = d == str ? String : (knot < body + 0.004f && p.y < -0.42f ? Knot : Foil);
+        *mat = str < foil ? String : (std::fabs(q.z) < 0.03f && rr > kRadius - 0.03f ? Seam : Foil);
     return d;
 }
 
@@ -37,23 +43,27 @@ Material surface(int mat, V3 p, V3& n) {
         m.metal = 0.6f;
         return m;
     }
-    // Foil crinkles: a faint, sharp-cornered ripple in the normal.
-    const float e = 0.01f;
-    V3 s = p * 7.f;
-    float c0 = fbm3(s, 2);
-    V3 g = v3(fbm3(s + v3(e * 7, 0, 0), 2) - c0, fbm3(s + v3(0, e * 7, 0), 2) - c0,
-              fbm3(s + v3(0, 0, e * 7), 2) - c0) /
-           (e * 7);
-    float amount = mat == Knot ? 0.02f : 0.05f;
-    n = normalize(n - (g - n * dot(g, n)) * amount);
-    m.albedo = lin(255, 198, 92);
+    V3 q = p - kCentre;
+    float rr = length(v2(q.x, q.y));
+    float ang = std::atan2(q.y, q.x);
+    // Puckers: radial ripples that grow towards the seam.
+    float pucker = smoothstep(0.3f, 0.48f, rr) * (mat == Seam ? 0.6f : 1.f);
+    V3 tangent = v3(-std::sin(ang), std::cos(ang), 0);
+    n = normalize(n + tangent * (std::cos(ang * 34) * 0.22f * pucker));
+    // Fine foil crinkle everywhere.
+    float c0 = noise3(p * 9.f);
+    V3 g = v3(noise3(p * 9.f + v3(0.09f, 0, 0)) - c0, noise3(p * 9.f + v3(0, 0.09f, 0)) - c0,
+              noise3(p * 9.f + v3(0, 0, 0.09f)) - c0) /
+           0.09f;
+    n = normalize(n - (g - n * dot(g, n)) * 0.035f);
+    m.albedo = lin(255, 200, 96);
     m.metal = 1;
-    m.rough = mat == Knot ? 0.3f : 0.12f;
+    m.rough = mat == Seam ? 0.22f : 0.1f;
     return m;
 }
 
 } // namespace
 
-const Toy goldBalloon{"gold-balloon", 8, 0.95f, 0.14f, -0.02f, map, surface};
+const Toy goldBalloon{"gold-balloon", 8, 0.95f, 0.12f, -0.02f, map, surface};
 
 } // namespace turntables

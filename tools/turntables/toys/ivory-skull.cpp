@@ -17,7 +17,8 @@ float map(V3 p, int* mat) {
     // Temples pinch in a little above the cheekbones.
     d = smax(d, -sdSphere(a - v3(0.6f, -0.05f, 0.05f), 0.16f), 0.1f);
     float eyes = sdEllipsoid(a - v3(0.19f, 0.02f, 0.42f), v3(0.15f, 0.14f, 0.16f));
-    float nose = sdEllipsoid(p - v3(0, -0.2f, 0.47f), v3(0.065f, 0.07f, 0.1f));
+    float nose = std::min(sdEllipsoid(a - v3(0.035f, -0.18f, 0.47f), v3(0.045f, 0.07f, 0.1f)),
+                          sdEllipsoid(p - v3(0, -0.23f, 0.47f), v3(0.04f, 0.035f, 0.1f)));
     float cavities = std::min(eyes, nose);
     d = smax(d, -cavities, 0.03f);
     // Teeth: vertical grooves across the front of the jaw and a parting line.

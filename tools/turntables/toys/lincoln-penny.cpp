@@ -13,12 +13,12 @@ constexpr float kHalf = 0.055f; // half thickness of the field
 
 // Profile bust facing right, in coin units (radius 1).
 float bust(V2 p) {
-    float head = sd2Ellipse(p - v2(0.02f, 0.24f), v2(0.24f, 0.28f));
-    float face = sd2Ellipse(p - v2(0.14f, 0.16f), v2(0.14f, 0.2f));
-    float nose = sd2Ellipse(p - v2(0.27f, 0.17f), v2(0.045f, 0.04f));
-    float beard = sd2Ellipse(p - v2(0.1f, 0.0f), v2(0.18f, 0.15f));
-    float neck = sd2Box(p - v2(0.0f, -0.17f), v2(0.13f, 0.14f), 0.04f);
-    float coat = sd2Ellipse(p - v2(-0.06f, -0.55f), v2(0.45f, 0.3f));
+    float head = sd2Ellipse(p - v2(0.0f, 0.2f), v2(0.26f, 0.3f));
+    float face = sd2Ellipse(p - v2(0.12f, 0.12f), v2(0.15f, 0.2f));
+    float nose = sd2Ellipse(p - v2(0.26f, 0.15f), v2(0.05f, 0.045f));
+    float beard = sd2Ellipse(p - v2(0.08f, -0.04f), v2(0.2f, 0.16f));
+    float neck = sd2Box(p - v2(-0.02f, -0.2f), v2(0.17f, 0.13f), 0.05f);
+    float coat = sd2Ellipse(p - v2(-0.05f, -0.52f), v2(0.5f, 0.3f));
     float d = std::min(std::min(head, face), std::min(nose, beard));
     d = std::min(d, std::min(neck, coat));
     // Keep the shoulders inside the lettering ring.
@@ -52,7 +52,7 @@ float relief(V2 p, bool front) {
         float d = bust(p);
         h = std::max(h, 0.026f * smoothstep(0.015f, -0.05f, d) * (0.55f + 0.45f * sat(-d / 0.12f)));
         // Collar line: a shallow engraved curve between neck and coat.
-        float collar = std::fabs(sd2Ellipse(p - v2(-0.06f, -0.55f), v2(0.45f, 0.3f)));
+        float collar = std::fabs(sd2Ellipse(p - v2(-0.05f, -0.52f), v2(0.5f, 0.3f)));
         if (d < 0 && p.y > -0.3f)
             h -= 0.005f * (1 - smoothstep(0.004f, 0.012f, collar));
     } else {

@@ -6,10 +6,15 @@ namespace {
 
 using namespace plush;
 
-float ear(V3 p, float side) {
+// Ear in its own frame: x across, y along the ear, z out of its front face.
+V3 earLocal(V3 p, float side) {
     V3 q = p - v3(0.13f * side, 0.28f, -0.03f);
     q = rotZ(q, 0.2f * side);
-    q = rotX(q, -0.12f);
+    return rotX(q, -0.12f);
+}
+
+float ear(V3 p, float side) {
+    V3 q = earLocal(p, side);
     return sdTaper(v3(q.x, q.y, q.z / 0.5f), v3(0, 0, 0), v3(0, 0.42f, 0), 0.075f, 0.1f) * 0.5f;
 }
 
@@ -37,12 +42,13 @@ float map(V3 p, int* mat) {
         int part = n.part;
         if (part == Fur) {
             // Inner ears, tummy, paw pads and cheeks are painted onto the fur.
-            bool innerEar = ears < fur + 0.01f && p.z > -0.02f && p.y > 0.3f &&
-                            std::fabs(std::fabs(p.x) - 0.13f - 0.1f * (p.y - 0.3f)) < 0.045f;
+            V3 e = earLocal(p, p.x < 0 ? -1.f : 1.f);
+            bool innerEar = ears < fur + 0.01f && e.z > 0.012f && e.y > 0.08f &&
+                            std::fabs(e.x) < 0.05f + 0.04f * sat(e.y / 0.4f);
             bool tummy = sdEllipsoid(p - v3(0, -0.4f, 0.2f), v3(0.2f, 0.2f, 0.15f)) < 0;
             bool muzzle = sdEllipsoid(p - v3(0, -0.04f, 0.27f), v3(0.11f, 0.07f, 0.08f)) < 0;
             bool cheek = sdSphere(a - v3(0.2f, -0.02f, 0.24f), 0.06f) < 0;
-            part = innerEar || tummy || muzzle ? Light : (cheek ? Blush : Fur);
+            part = tummy || muzzle ? Light : (innerEar ? Inner : (cheek ? Blush : Fur));
         }
         *mat = part;
     }
@@ -62,6 +68,8 @@ Material surface(int mat, V3 p, V3& n) {
     }
     case Blush:
         return fabric(lin(240, 100, 136), p, n);
+    case Inner:
+        return fabric(lin(255, 196, 210), p, n);
     default:
         return fabric(lin(244, 142, 172), p, n);
     }

@@ -14,7 +14,7 @@ float bowLoop(V3 p, float side) {
     q = rotZ(q, -0.5f * side);
     q = rotX(q, kPi / 2);
     // A torus squashed front to back into a plump ribbon loop.
-    float ring = sdTorus(v3(q.x, q.y / 0.55f, q.z / 0.72f), 0.15f, 0.055f);
+    float ring = sdTorus(v3(q.x, q.y / 0.55f, q.z / 0.72f), 0.15f, 0.075f);
     return ring * 0.55f;
 }
 

@@ -46,7 +46,8 @@ float map(V3 p, int* mat) {
     needles = smin(needles, tier(p, 0.03f, 0.18f, 0.43f, 0.13f, 1.3f), 0.04f);
     needles = smin(needles, tier(p, 0.33f, 0.19f, 0.31f, 0.02f, 2.2f), 0.04f);
     float trunk = sdRoundCyl(p - v3(0, -0.58f, 0), 0.1f, 0.13f, 0.02f);
-    float st = star(p);
+    // Below the star its distance is at least the height to its lowest point.
+    float st = p.y > 0.5f ? star(p) : 0.58f - p.y;
     static const float kBaubles[][4] = {
         {0.4f, -0.42f, 0.3f, 0},  {2.5f, -0.4f, 0.44f, 1}, {4.4f, -0.44f, 0.3f, 0},
         {1.2f, -0.12f, 0.34f, 1}, {3.4f, -0.1f, 0.36f, 0}, {5.6f, -0.12f, 0.32f, 1},
