@@ -1,0 +1,208 @@
+#include "render/Turntable.h"
+
+#include "render/BoundedCache.h"
+#include "render/ColorMatrix.h"
+#include "services/Resources.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace jubrix {
+
+namespace {
+
+BoundedCache<std::shared_ptr<const Turntable>>& turntables() {
+    static BoundedCache<std::shared_ptr<const Turntable>> cache(3, 0);
+    return cache;
+}
+
+using Rgb = std::array<double, 3>;
+
+struct GiftColours {
+    Rgb box, ribbon;
+};
+
+constexpr GiftColours giftVariants[] = {
+    {{0.73, 0.14, 0.24}, {1.0, 0.83, 0.55}},
+    {{0.54, 0.37, 0.79}, {0.98, 0.78, 0.92}},
+    {{0.09, 0.49, 0.76}, {0.87, 0.95, 1.0}},
+};
+constexpr GiftColours countdownGiftColours = {{0.13, 0.14, 0.17}, {0.91, 0.09, 0.16}};
+
+} // namespace
+
+QImage decodeWebp(const QByteArray& bytes, int maxPixelSize) {
+    WebPDecoderConfig config;
+    if (bytes.isEmpty() || !WebPInitDecoderConfig(&config))
+        return {};
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const auto size = std::size_t(bytes.size());
+    if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK)
+        return {};
+    const int w = config.input.width, h = config.input.height;
+    if (w <= 0 || h <= 0)
+        return {};
+    int outW = w, outH = h;
+    if (maxPixelSize > 0 && std::max(w, h) > maxPixelSize) {
+        const double k = double(maxPixelSize) / std::max(w, h);
+        outW = std::max(1, int(std::lround(w * k)));
+        outH = std::max(1, int(std::lround(h * k)));
+        config.options.use_scaling = 1;
+        config.options.scaled_width = outW;
+        config.options.scaled_height = outH;
+    }
+    QImage out(outW, outH, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return {};
+    // QImage's ARGB32 is one native-endian word per pixel: B, G, R, A in memory on little-endian.
+    config.output.colorspace =
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? MODE_bgrA : MODE_Argb;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = out.bits();
+    config.output.u.RGBA.stride = int(out.bytesPerLine());
+    config.output.u.RGBA.size = std::size_t(out.sizeInBytes());
+    const VP8StatusCode status = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK)
+        return {};
+    return out;
+}
+
+QImage readSheet(const QString& name, int columns, int framePixels) {
+    const QString path =
+        Resources::path(name, QStringLiteral("webp"), QStringLiteral("Turntables"));
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decodeWebp(file.readAll(), framePixels > 0 ? columns * framePixels : 0);
+}
+
+std::vector<QImage> frames(const QImage& sheet, int columns) {
+    if (sheet.isNull() || columns < 2 || columns % 2 != 0)
+        return {};
+    const int cell = sheet.width() / columns;
+    const int rows = columns / 2;
+    if (cell <= 0 || sheet.width() != columns * cell || sheet.height() != cell * rows)
+        return {};
+    const QImage flat = sheet.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<QImage> out;
+    out.reserve(std::size_t(columns * rows));
+    for (int i = 0; i < columns * rows; ++i)
+        out.push_back(flat.copy((i % columns) * cell, (i / columns) * cell, cell, cell));
+    return out;
+}
+
+int Turntable::framePixelsFor(double pixelDiameter) {
+    if (pixelDiameter <= 128)
+        return 128;
+    if (pixelDiameter <= 256)
+        return 256;
+    return 0;
+}
+
+QString Turntable::cacheKey(MaxxingToy toy, int framePixels, bool countdownGift) {
+    return rawValue(toy) + u'/' + QString::number(framePixels) + u'/' +
+           (countdownGift ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QStringList Turntable::sheetNames(MaxxingToy toy) {
+    if (toy == MaxxingToy::plush)
+        return {QStringLiteral("plush-rose-bunny"), QStringLiteral("plush-lilac-bear"),
+                QStringLiteral("plush-mint-dino")};
+    return {rawValue(toy)};
+}
+
+std::shared_ptr<const Turntable> Turntable::load(MaxxingToy toy, double pixelDiameter,
+                                                 bool countdownGift) {
+    const int framePixels = framePixelsFor(pixelDiameter);
+    const QString key = cacheKey(toy, framePixels, countdownGift);
+    if (auto cached = turntables().get(key))
+        return *cached;
+    auto built = build(toy, framePixels, countdownGift);
+    if (built)
+        turntables().insert(key, built);
+    return built;
+}
+
+std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixels,
+                                                  bool countdownGift) {
+    const int columns = sheetColumns(toy);
+    std::vector<QImage> sheets;
+    for (const QString& name : sheetNames(toy)) {
+        QImage sheet = readSheet(name, columns, framePixels);
+        if (sheet.isNull())
+            return nullptr;
+        sheets.push_back(std::move(sheet));
+    }
+
+    std::vector<QImage> variantSheets;
+    switch (toy) {
+    case MaxxingToy::coin: {
+        variantSheets.push_back(sheets[0]);
+        for (const ColorMatrix& tint : {ColorMatrix::luminanceTint(0.66, 0.39, 0.19),
+                                        ColorMatrix::luminanceTint(1.35, 0.99, 0.37)}) {
+            QImage tinted = tint.apply(sheets[0]);
+            if (tinted.isNull())
+                return nullptr;
+            variantSheets.push_back(std::move(tinted));
+        }
+        break;
+    }
+    case MaxxingToy::pill: {
+        QImage blue = ColorMatrix::redToBlue().apply(sheets[0]);
+        if (blue.isNull())
+            return nullptr;
+        variantSheets = {sheets[0], std::move(blue)};
+        break;
+    }
+    case MaxxingToy::gift: {
+        auto recolour = [&](const GiftColours& c) {
+            QImage v = ColorMatrix::giftRecolour(c.box, c.ribbon).apply(sheets[0]);
+            if (!v.isNull())
+                variantSheets.push_back(std::move(v));
+        };
+        if (countdownGift) {
+            recolour(countdownGiftColours);
+        } else {
+            variantSheets.push_back(sheets[0]);
+            for (const GiftColours& c : giftVariants)
+                recolour(c);
+        }
+        break;
+    }
+    default:
+        variantSheets = sheets;
+        break;
+    }
+
+    const std::size_t expected = std::size_t(columns * (columns / 2));
+    auto made = std::make_shared<Turntable>();
+    for (const QImage& sheet : variantSheets) {
+        std::vector<QImage> cells = frames(sheet, columns);
+        if (cells.size() != expected)
+            return nullptr;
+        std::vector<Image> variant;
+        variant.reserve(cells.size());
+        for (QImage& cell : cells)
+            variant.push_back(Image(std::move(cell), 1).interpolation(Image::Interpolation::high));
+        made->variants.push_back(std::move(variant));
+    }
+    if (made->variants.empty())
+        return nullptr;
+    return made;
+}
+
+void Turntable::clearCache() {
+    turntables().clear();
+}
+int Turntable::cachedCount() {
+    return turntables().count();
+}
+
+} // namespace jubrix

@@ -1,0 +1,54 @@
+#pragma once
+// Sprite frames of one toy kind: square cells cut from the toy's sprite sheets (resources folder
+// "Turntables", WebP), in reading order, one frame list per colour variant. Built once per toy,
+// resolution class and purpose and shared through a small cache.
+
+#include "render/MaxxingToy.h"
+#include "render/Surface.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace jubrix {
+
+class Turntable {
+public:
+    // Colour variants, each a list of frames (8 for four-column sheets, 32 for eight columns).
+    std::vector<std::vector<Image>> variants;
+
+    // The cached or newly built turntable for a piece `pixelDiameter` device pixels wide; null
+    // when the sheets cannot be loaded (nothing is cached then).
+    static std::shared_ptr<const Turntable> load(MaxxingToy toy, double pixelDiameter,
+                                                 bool countdownGift = false);
+    // Builds one: null on a missing or malformed sheet, a failed colour render or a wrong count
+    // of frames. `framePixels` 0 decodes at full size.
+    static std::shared_ptr<const Turntable> build(MaxxingToy toy, int framePixels,
+                                                  bool countdownGift = false);
+
+    // 128 up to 128 pixels, 256 up to 256, else 0 (full resolution).
+    static int framePixelsFor(double pixelDiameter);
+    // Raw value "/" frame pixels "/" "true" or "false" (like-button/128/false).
+    static QString cacheKey(MaxxingToy toy, int framePixels, bool countdownGift);
+    static void clearCache();
+    static int cachedCount();
+
+    // The sheets of a toy: the three plushies for `plush`, else its raw value.
+    static QStringList sheetNames(MaxxingToy toy);
+};
+
+// Decodes "Turntables/<name>.webp". With framePixels > 0 the sheet is decoded scaled so that its
+// longer side is at most columns x framePixels (libwebp scales while decoding); 0 decodes at full
+// size. Null when the file is absent or does not decode.
+QImage readSheet(const QString& name, int columns, int framePixels);
+
+// Decodes WebP bytes as ARGB32 premultiplied, scaled down so the longer side is at most
+// `maxPixelSize` (0: full size; never scaled up).
+QImage decodeWebp(const QByteArray& bytes, int maxPixelSize = 0);
+
+// The sheet's cells in reading order; empty unless width = C x cell and height = cell x C / 2.
+std::vector<QImage> frames(const QImage& sheet, int columns);
+
+} // namespace jubrix

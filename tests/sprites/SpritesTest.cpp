@@ -1,0 +1,330 @@
+#include "render/ColorMatrix.h"
+#include "render/MaxxingToy.h"
+#include "render/ToyPile.h"
+#include "render/Turntable.h"
+#include "services/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <webp/encode.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace jubrix;
+
+namespace {
+
+// A sheet whose cell i is filled with a colour that encodes i, for checking reading order.
+QImage codedSheet(int columns, int cell, int width = -1, int height = -1) {
+    QImage img(width < 0 ? columns * cell : width, height < 0 ? cell * columns / 2 : height,
+               QImage::Format_ARGB32);
+    img.fill(0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const int i = (y / cell) * columns + (x / cell);
+            img.setPixel(x, y, qRgba(i * 7 % 256, 40, 200, 255));
+        }
+    return img;
+}
+
+QImage flatSheet(int columns, int cell, QRgb colour) {
+    QImage img(columns * cell, cell * columns / 2, QImage::Format_ARGB32);
+    img.fill(colour);
+    return img;
+}
+
+bool writeWebp(const QImage& image, const QString& path) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeLosslessBGRA(argb.constBits(), argb.width(), argb.height(),
+                                               int(argb.bytesPerLine()), &out);
+    if (size == 0)
+        return false;
+    QFile f(path);
+    const bool ok = f.open(QIODevice::WriteOnly) &&
+                    f.write(reinterpret_cast<const char*>(out), qint64(size)) == qint64(size);
+    WebPFree(out);
+    return ok;
+}
+
+class SheetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Turntables")));
+        Resources::setRoot(dir.path());
+        Turntable::clearCache();
+    }
+    void TearDown() override {
+        Resources::setRoot({});
+        Turntable::clearCache();
+    }
+    void put(const QString& name, const QImage& image) {
+        ASSERT_TRUE(writeWebp(image, dir.path() + "/Turntables/" + name + ".webp"));
+    }
+    QTemporaryDir dir;
+};
+
+TEST(SheetCutting, ValidSheetsCutInReadingOrder) {
+    const auto cells = frames(codedSheet(8, 128), 8);
+    ASSERT_EQ(cells.size(), 32u);
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_EQ(cells[i].size(), QSize(128, 128));
+        EXPECT_EQ(qRed(cells[i].pixel(5, 120)), i * 7 % 256) << i;
+        EXPECT_EQ(cells[i].format(), QImage::Format_ARGB32_Premultiplied);
+    }
+    EXPECT_EQ(frames(codedSheet(4, 16), 4).size(), 8u);
+}
+
+TEST(SheetCutting, MalformedSheetsGiveNoFrames) {
+    struct Case {
+        int width, height, columns;
+    };
+    const Case cases[] = {{1000, 512, 8}, {1024, 500, 8}, {1024, 1024, 8},
+                          {7, 2, 8},      {64, 32, 3},    {64, 32, 0}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(frames(codedSheet(8, 1, c.width, c.height), c.columns).empty())
+            << c.width << "x" << c.height << " / " << c.columns;
+    EXPECT_TRUE(frames(QImage(), 4).empty());
+}
+
+TEST_F(SheetsTest, ReadSheetDecodesScaledOrFull) {
+    put(QStringLiteral("frost-cube"), codedSheet(4, 64));
+    struct Case {
+        int framePixels;
+        QSize expected;
+    };
+    const Case cases[] = {{0, {256, 128}}, {32, {128, 64}}, {16, {64, 32}}, {128, {256, 128}}};
+    for (const Case& c : cases) {
+        const QImage sheet = readSheet(QStringLiteral("frost-cube"), 4, c.framePixels);
+        ASSERT_FALSE(sheet.isNull()) << c.framePixels;
+        EXPECT_EQ(sheet.size(), c.expected) << c.framePixels;
+        EXPECT_EQ(sheet.format(), QImage::Format_ARGB32_Premultiplied);
+    }
+    // Full decode keeps colours exactly (lossless fixture, opaque).
+    const QImage full = readSheet(QStringLiteral("frost-cube"), 4, 0);
+    EXPECT_EQ(full.pixel(70, 70), qRgba(5 * 7, 40, 200, 255));
+    EXPECT_TRUE(readSheet(QStringLiteral("ivory-skull"), 4, 0).isNull());
+    EXPECT_TRUE(decodeWebp(QByteArray("RIFF....WEBPnonsense")).isNull());
+}
+
+TEST(TurntableKeys, DiameterSelectsResolutionClassAndKey) {
+    struct Case {
+        double diameter;
+        int framePixels;
+    };
+    const Case cases[] = {{100, 128}, {128, 128}, {129, 256}, {200, 256}, {256, 256}, {300, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Turntable::framePixelsFor(c.diameter), c.framePixels) << c.diameter;
+    EXPECT_EQ(Turntable::cacheKey(MaxxingToy::button, 128, false),
+              QStringLiteral("like-button/128/false"));
+    EXPECT_EQ(Turntable::cacheKey(MaxxingToy::gift, 0, true), QStringLiteral("ribbon-gift/0/true"));
+    QStringList keys;
+    for (double d : {100.0, 200.0, 300.0})
+        keys << Turntable::cacheKey(MaxxingToy::button, Turntable::framePixelsFor(d), false);
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), 3);
+}
+
+TEST_F(SheetsTest, VariantsPerToy) {
+    put(QStringLiteral("ribbon-gift"), codedSheet(8, 8));
+    put(QStringLiteral("lincoln-penny"), codedSheet(4, 8));
+    put(QStringLiteral("red-capsule"), codedSheet(4, 8));
+    put(QStringLiteral("like-button"), codedSheet(8, 8));
+    struct Case {
+        MaxxingToy toy;
+        bool countdown;
+        std::size_t variants;
+        std::size_t frames;
+    };
+    const Case cases[] = {{MaxxingToy::gift, false, 4, 32},
+                          {MaxxingToy::gift, true, 1, 32},
+                          {MaxxingToy::coin, false, 3, 8},
+                          {MaxxingToy::pill, false, 2, 8},
+                          {MaxxingToy::button, false, 1, 32}};
+    for (const Case& c : cases) {
+        const auto t = Turntable::load(c.toy, 100, c.countdown);
+        ASSERT_TRUE(t) << rawValue(c.toy).toStdString();
+        EXPECT_EQ(t->variants.size(), c.variants) << rawValue(c.toy).toStdString();
+        for (const auto& v : t->variants) {
+            ASSERT_EQ(v.size(), c.frames);
+            EXPECT_EQ(v[0].bitmap().size(), QSize(8, 8));
+        }
+    }
+    // Served from the cache: the same object.
+    EXPECT_EQ(Turntable::load(MaxxingToy::button, 90), Turntable::load(MaxxingToy::button, 100));
+    EXPECT_LE(Turntable::cachedCount(), 3);
+}
+
+TEST_F(SheetsTest, MissingOrMalformedSheetsFailAndAreNotCached) {
+    // Two of the three plush sheets: the toy fails.
+    put(QStringLiteral("plush-rose-bunny"), codedSheet(4, 8));
+    put(QStringLiteral("plush-lilac-bear"), codedSheet(4, 8));
+    EXPECT_EQ(Turntable::load(MaxxingToy::plush, 100), nullptr);
+    EXPECT_EQ(Turntable::cachedCount(), 0);
+    put(QStringLiteral("plush-mint-dino"), codedSheet(4, 8));
+    const auto plush = Turntable::load(MaxxingToy::plush, 100);
+    ASSERT_TRUE(plush);
+    EXPECT_EQ(plush->variants.size(), 3u);
+
+    // A sheet whose width is not a whole number of cells.
+    put(QStringLiteral("ivory-skull"), codedSheet(4, 8, 30, 16));
+    EXPECT_EQ(Turntable::load(MaxxingToy::skull, 500), nullptr);
+    // A square sheet for an 8-column toy has too many rows.
+    put(QStringLiteral("jelly-heart"), codedSheet(8, 4, 32, 32));
+    EXPECT_EQ(Turntable::load(MaxxingToy::heart, 500), nullptr);
+    EXPECT_EQ(Turntable::cachedCount(), 1);
+}
+
+TEST_F(SheetsTest, GiftVariantsRecolourBoxAndRibbon) {
+    // Left half of every cell in the box colour, right half in the ribbon colour.
+    const QRgb box = qRgba(23, 61, 90, 255);      // red 0.09, green 0.24
+    const QRgb ribbon = qRgba(219, 163, 20, 255); // red 0.86, green 0.64
+    QImage sheet(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            sheet.setPixel(x, y, (x % 8) < 4 ? box : ribbon);
+    put(QStringLiteral("ribbon-gift"), sheet);
+    const auto countdown = Turntable::load(MaxxingToy::gift, 100, true);
+    ASSERT_TRUE(countdown);
+    const QImage cell = countdown->variants[0][5].bitmap();
+    const QColor boxOut = QColor::fromRgba(cell.pixel(1, 1));
+    const QColor ribbonOut = QColor::fromRgba(cell.pixel(6, 1));
+    // Dark box (0.13, 0.14, 0.17), red ribbon (0.91, 0.09, 0.16); 8-bit input carries ~0.02 error.
+    EXPECT_NEAR(boxOut.redF(), 0.13, 0.03);
+    EXPECT_NEAR(boxOut.greenF(), 0.14, 0.03);
+    EXPECT_NEAR(boxOut.blueF(), 0.17, 0.03);
+    EXPECT_NEAR(ribbonOut.redF(), 0.91, 0.03);
+    EXPECT_NEAR(ribbonOut.greenF(), 0.09, 0.03);
+    EXPECT_NEAR(ribbonOut.blueF(), 0.16, 0.03);
+}
+
+TEST(ColorMatrices, TintsSwapsAndRecolours) {
+    QImage img(3, 1, QImage::Format_ARGB32);
+    img.setPixel(0, 0, qRgba(128, 128, 128, 255));
+    img.setPixel(1, 0, qRgba(255, 0, 0, 128)); // half-transparent red
+    img.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    struct Expect {
+        int x;
+        double r, g, b, a;
+    };
+    struct Case {
+        const char* name;
+        ColorMatrix matrix;
+        std::vector<Expect> pixels;
+    };
+    const double grey = 128 / 255.0;
+    const Case cases[] = {
+        {"copper",
+         ColorMatrix::luminanceTint(0.66, 0.39, 0.19),
+         {{0, 0.66 * grey, 0.39 * grey, 0.19 * grey, 1},
+          {1, 0.66 * 0.3, 0.39 * 0.3, 0.19 * 0.3, 0.5}}},
+        {"gold",
+         ColorMatrix::luminanceTint(1.35, 0.99, 0.37),
+         {{0, std::min(1.0, 1.35 * grey), 0.99 * grey, 0.37 * grey, 1}}},
+        {"pill", ColorMatrix::redToBlue(), {{0, grey, grey, grey, 1}, {1, 0, 0.12, 1, 0.5}}},
+        {"transparent stays transparent", ColorMatrix::redToBlue(), {{2, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const QImage out = c.matrix.apply(img);
+        ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied) << c.name;
+        for (const Expect& e : c.pixels) {
+            const QColor p = QColor::fromRgba(qUnpremultiply(out.pixel(e.x, 0)));
+            EXPECT_NEAR(p.alphaF(), e.a, 0.004) << c.name;
+            if (e.a == 0)
+                continue;
+            EXPECT_NEAR(p.redF(), e.r, 0.012) << c.name << " x=" << e.x;
+            EXPECT_NEAR(p.greenF(), e.g, 0.012) << c.name << " x=" << e.x;
+            EXPECT_NEAR(p.blueF(), e.b, 0.012) << c.name << " x=" << e.x;
+        }
+    }
+    EXPECT_TRUE(ColorMatrix().apply(QImage()).isNull());
+}
+
+TEST(MaxxingToys, RawValuesRoundTrip) {
+    for (MaxxingToy toy : allMaxxingToys())
+        EXPECT_EQ(maxxingToyFromRawValue(rawValue(toy)), toy);
+    EXPECT_EQ(rawValue(MaxxingToy::button), QStringLiteral("like-button"));
+    EXPECT_EQ(rawValue(MaxxingToy::tree), QStringLiteral("spruce-tree"));
+    EXPECT_FALSE(maxxingToyFromRawValue(u"plush-rose-bunny"));
+    EXPECT_EQ(sheetColumns(MaxxingToy::gift), 8);
+    EXPECT_EQ(sheetColumns(MaxxingToy::plush), 4);
+}
+
+TEST(ToyPiles, GeneratorFollowsTheSeededLcg) {
+    PileRandom rnd;
+    EXPECT_DOUBLE_EQ(rnd.next(), 3337767260.0 / 4294967296.0);
+    EXPECT_DOUBLE_EQ(rnd.next(), 166941963.0 / 4294967296.0);
+    EXPECT_DOUBLE_EQ(rnd.next(), 4290750190.0 / 4294967296.0);
+}
+
+TEST(ToyPiles, ButtonPileForWideButtons) {
+    const ToyPile pile = ToyPile::build(MaxxingToy::button, 16.0 / 9);
+    EXPECT_DOUBLE_EQ(ToyPile::baseSize(16.0 / 9), 0.23);
+    EXPECT_EQ(pile.gridColumns, 15);
+    EXPECT_EQ(pile.gridRows, 11);
+    EXPECT_EQ(pile.gridCount, 12 * 17);
+    ASSERT_GT(pile.pieces.size(), std::size_t(pile.gridCount) + 2);
+    // The first grid piece is row 0, column -1, drawn from the first eight draws.
+    PileRandom rnd;
+    double z[8];
+    for (double& v : z)
+        v = rnd.next();
+    const PilePiece& first = pile.pieces[0];
+    EXPECT_DOUBLE_EQ(first.x, (0.2 - 1 + 0.22 * (z[0] - 0.5)) * (16.0 / 9) / 15);
+    EXPECT_DOUBLE_EQ(first.y, 1 - 0.24 * (z[1] - 0.5) / 11);
+    EXPECT_DOUBLE_EQ(first.size, 0.9 * 0.23 * (0.97 + 0.16 * z[2]));
+    EXPECT_DOUBLE_EQ(first.release, 3.35 * 0.6 * z[3] / 12);
+
+    const std::vector<PilePiece> loose(pile.pieces.begin() + pile.gridCount, pile.pieces.end());
+    EXPECT_DOUBLE_EQ(loose.front().release, 0.3);
+    EXPECT_NEAR(loose.back().release, 3.85, 1e-12);
+    for (std::size_t i = 0; i < loose.size(); ++i) {
+        const PilePiece& p = loose[i];
+        EXPECT_GT(p.radiusX, 0);
+        // Nothing rests below the floor or deeper than its ellipse allows.
+        EXPECT_LE(p.y, 1 - 0.82 * p.radiusY + 1e-12);
+        EXPECT_GE(p.y, -p.radiusY);
+        if (i > 0)
+            EXPECT_GT(p.release, loose[i - 1].release);
+    }
+}
+
+TEST(ToyPiles, PillsLieOnTheirSides) {
+    const ToyPile pile = ToyPile::build(MaxxingToy::pill, 1.6);
+    for (const PilePiece& p : pile.pieces) {
+        const double degrees = std::abs(p.tilt) * 180 / std::numbers::pi;
+        EXPECT_GE(degrees, 32 - 1e-9);
+        EXPECT_LE(degrees, 78 + 1e-9);
+    }
+}
+
+TEST(ToyPiles, CacheQuantisesTheAspect) {
+    ToyPile::clearCache();
+    const auto a = ToyPile::layout(MaxxingToy::button, 1.777);
+    const auto b = ToyPile::layout(MaxxingToy::button, 1.7751);
+    EXPECT_EQ(a, b);
+    EXPECT_DOUBLE_EQ(a->aspect, 1.78);
+    EXPECT_EQ(ToyPile::cacheKey(MaxxingToy::button, 1.777), QStringLiteral("like-button/178"));
+    EXPECT_NE(ToyPile::layout(MaxxingToy::button, 1.7851), a);
+    EXPECT_NE(ToyPile::layout(MaxxingToy::heart, 1.777), a);
+    EXPECT_EQ(ToyPile::quantisedAspect(0.001), 1);
+    EXPECT_EQ(ToyPile::quantisedAspect(0), 1);
+    // A pile is always built, even for degenerate canvases, and is deterministic.
+    const auto thin = ToyPile::layout(MaxxingToy::coin, 0);
+    ASSERT_TRUE(thin);
+    EXPECT_FALSE(thin->pieces.empty());
+    const auto half = ToyPile::layout(MaxxingToy::coin, 0.5);
+    const ToyPile again = ToyPile::build(MaxxingToy::coin, 0.5);
+    ASSERT_EQ(again.pieces.size(), half->pieces.size());
+    for (std::size_t i = 0; i < again.pieces.size(); ++i) {
+        EXPECT_EQ(again.pieces[i].x, half->pieces[i].x);
+        EXPECT_EQ(again.pieces[i].y, half->pieces[i].y);
+    }
+}
+
+} // namespace
