@@ -71,8 +71,9 @@ V3 display(V3 c) {
     }
     float peak = maxc(c);
     if (peak > 1) {
-        // What no longer fits in a channel spills into the others, so highlights go white.
-        float spill = (peak - 1) * 0.6f;
+        // Keep the hue of a colour that overflows one channel, with a little spill into white.
+        float spill = std::min((peak - 1) * 0.2f, 1.f);
+        c = c * (1 / peak);
         c = v3(std::min(c.x + spill, 1.f), std::min(c.y + spill, 1.f), std::min(c.z + spill, 1.f));
     }
     return {encode(c.x), encode(c.y), encode(c.z)};
@@ -248,7 +249,10 @@ public:
                 V3 body = m.albedo * (v3(wrap * 0.55f) + hemi * 0.9f + v3(0.35f));
                 float thin = std::exp(-1.6f * thick);
                 body = body + m.albedo * thin * 1.1f * (0.5f + 0.5f * sat(nk + 0.6f));
-                V3 inner = mix(body, transmitted * 0.9f + body * 0.4f, 0.35f);
+                // Light scattered through the body, deeper where it is thick; smooth rather than
+                // refracted, so the jelly reads as one soft mass.
+                V3 glow = attenuation * (1.1f * (0.6f + 0.4f * sat(nk + 0.5f)));
+                V3 inner = mix(body, glow + body * 0.3f, 0.3f);
                 col = reflection + inner * (1 - fr) * (1 - through);
                 col += m.albedo * rimEdge * 0.9f;
                 alpha = 1 - (1 - fr) * through;

@@ -22,7 +22,7 @@ float map(V3 p, int* mat) {
 Material surface(int, V3, V3&) {
     Material m;
     m.optics = Optics::Jelly;
-    m.albedo = lin(255, 40, 100);
+    m.albedo = lin(250, 30, 92);
     m.absorb = v3(0.25f, 5.f, 2.6f);
     m.density = 7.f;
     m.ior = 1.42f;
