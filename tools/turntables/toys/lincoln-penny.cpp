@@ -50,7 +50,9 @@ float relief(V2 p, bool front) {
     }
     if (front) {
         float d = bust(p);
-        h = std::max(h, 0.026f * smoothstep(0.015f, -0.05f, d) * (0.55f + 0.45f * sat(-d / 0.12f)));
+        // Domed like a struck portrait: steep at the outline, rounded towards the middle.
+        float k = 1 - sat(-(d - 0.006f) / 0.16f);
+        h = std::max(h, 0.032f * (1 - k * k) * smoothstep(0.006f, -0.004f, d));
         // Collar line: a shallow engraved curve between neck and coat.
         float collar = std::fabs(sd2Ellipse(p - v2(-0.05f, -0.52f), v2(0.5f, 0.3f)));
         if (d < 0 && p.y > -0.3f)
