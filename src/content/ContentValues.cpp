@@ -275,24 +275,45 @@ std::optional<RevenueAmount> RevenueAmount::parse(QStringView typed, RevenueCurr
 
 // ---- captions ----
 
-QString firstCharacters(QStringView text, int count) {
-    if (count <= 0 || text.isEmpty())
-        return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
+namespace {
+
+// End of the first `count` grapheme clusters of `text`, or -1 when `text` has fewer and
+// `complete` is false (the last boundary of a partial text is not a real one).
+qsizetype clusterEnd(QStringView text, int count, bool complete) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype end = 0;
     for (int i = 0; i < count; ++i) {
         const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
+        if (next < 0 || (!complete && next >= text.size()))
+            return complete ? end : -1;
         end = next;
     }
-    return text.left(end).toString();
+    return end;
+}
+
+} // namespace
+
+QString firstCharacters(QStringView text, int count) {
+    if (count <= 0 || text.isEmpty())
+        return QString();
+    // Captions are drawn every frame: look at a window a little longer than the cut needs, and
+    // at the whole text only when clusters are long enough to overrun it.
+    qsizetype window = qsizetype(count) * 8 + 8;
+    if (text.size() > window) {
+        // Never split a surrogate pair: half a character would read as a break of its own.
+        if (text[window - 1].isHighSurrogate())
+            --window;
+        const qsizetype end = clusterEnd(text.left(window), count, false);
+        if (end >= 0)
+            return text.left(end).toString();
+    }
+    return text.left(clusterEnd(text, count, true)).toString();
 }
 
 int characterCount(QStringView text) {
     if (text.isEmpty())
         return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     int count = 0;
     while (finder.toNextBoundary() >= 0)
         ++count;

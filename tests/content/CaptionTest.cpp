@@ -74,6 +74,23 @@ TEST(MilestoneCaption, LinesCountUserVisibleCharacters) {
         caption.first = forty;
         EXPECT_EQ(caption.lines(), QStringList{repeat(c.piece, 32)}) << c.piece.toStdString();
     }
+    // Long texts: the cut must not depend on how far the text goes on.
+    for (const Case& c : cases) {
+        const QString longText = repeat(c.piece, 2000);
+        EXPECT_EQ(firstCharacters(longText, 32), repeat(c.piece, 32)) << c.piece.toStdString();
+    }
+    // A skin tone (a surrogate pair) extends the character before it, wherever it falls.
+    for (int marks = 0; marks < 40; ++marks) {
+        const QString text = QStringLiteral("a") + repeat(u"\u0301", marks) +
+                             QString::fromUtf8("\U0001F3FD") + repeat(u"b", 50);
+        EXPECT_EQ(firstCharacters(text, 1).size(), marks + 3) << marks;
+    }
+    // One character far longer than any window: a letter with a thousand combining marks.
+    const QString heavy = QStringLiteral("e") + repeat(u"\u0301", 1000) + QStringLiteral("xyz");
+    EXPECT_EQ(firstCharacters(heavy, 1), heavy.left(1001));
+    EXPECT_EQ(firstCharacters(heavy, 2), heavy.left(1002));
+    EXPECT_EQ(characterCount(heavy), 4);
+
     EXPECT_EQ(captionLine(u"  abc", 3), u"a");
     EXPECT_EQ(captionLine(u"  abc", 2), u"");
     EXPECT_EQ(captionLine(u"abc", 0), u"");
