@@ -1,0 +1,147 @@
+// Frame-time benchmark: for every scene whose canvas draws, the median and 95th-percentile time of
+// one frame at 1920x1080 and 3840x2160 on this thread, through the same frame path as the
+// overlays, after a warm-up; and a paper-confetti stress of N pieces. Not a test: it prints.
+//
+//   bench_frames [--frames N] [--scene NAME]
+
+#include "catalog/Scenes.h"
+#include "render/PlaybackView.h"
+#include "render/SceneLayout.h"
+#include "render/qpainter/PainterSurface.h"
+#include "scenes/FestivalArt.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace jubrix;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Stats {
+    double median = 0, p95 = 0;
+};
+
+Stats stats(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    return {at(0.5), at(0.95)};
+}
+
+// True when the scene's canvas draws anything at some time in its first seconds.
+bool draws(SceneID scene) {
+    if (SceneLayout::content(scene) != ArtworkContent::canvas)
+        return false;
+    QImage probe(480, 275, QImage::Format_ARGB32_Premultiplied);
+    PlaybackView view;
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    for (double t : {0.5, 1.0, 2.0, 3.5, 5.0}) {
+        view.render(p.frameAt(t), probe);
+        for (int y = 0; y < probe.height(); ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(probe.constScanLine(y));
+            for (int x = 0; x < probe.width(); ++x)
+                if (qAlpha(line[x]) != 0)
+                    return true;
+        }
+    }
+    return false;
+}
+
+Stats timeScene(SceneID scene, QSize size, int frames) {
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    PlaybackView view;
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const double fps = frameRate(scene);
+    const double length = duration(scene).value_or(12);
+    std::vector<double> ms;
+    ms.reserve(size_t(frames));
+    for (int i = -10; i < frames; ++i) { // ten frames of warm-up
+        // Spread the samples over the scene's whole nominal length.
+        const double t = i < 0 ? 1.0 + i / fps : length * (i + 0.5) / frames;
+        const PlaybackFrame frame = p.frameAt(t);
+        const auto t0 = Clock::now();
+        view.render(frame, target);
+        const auto t1 = Clock::now();
+        if (i >= 0)
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return stats(ms);
+}
+
+Stats timeStress(int count, QSize size, int frames) {
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    PainterSurface backend;
+    SurfaceEnvironment env;
+    std::vector<double> ms;
+    for (int i = -10; i < frames; ++i) {
+        const auto t0 = Clock::now();
+        target.fill(Qt::transparent);
+        Surface root = backend.begin(target, &env);
+        const double k = std::min(size.width() / 960.0, size.height() / 550.0);
+        root.scaleBy(k, k);
+        FestivalArt art;
+        art.w = size.width() / k;
+        art.h = size.height() / k;
+        art.t = 2 + i / 60.0;
+        art.paperStress(root, count);
+        backend.end();
+        const auto t1 = Clock::now();
+        if (i >= 0)
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return stats(ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int frames = 240;
+    QString only;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--frames")
+            frames = std::max(20, args[i + 1].toInt());
+        else if (args[i] == u"--scene")
+            only = args[i + 1];
+    }
+
+    std::printf("%-28s %-10s %9s %9s %9s %7s\n", "scene", "size", "median", "p95", "budget",
+                "p95/bud");
+    const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
+    for (SceneID scene : Scenes::allCases()) {
+        if (!only.isEmpty() && rawValue(scene) != only)
+            continue;
+        if (!draws(scene))
+            continue;
+        const double budget = 1000.0 / frameRate(scene);
+        for (QSize size : sizes) {
+            const Stats s = timeScene(scene, size, frames);
+            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f\n",
+                        rawValue(scene).toUtf8().constData(), size.width(), size.height(), s.median,
+                        s.p95, budget, s.p95 / budget);
+            std::fflush(stdout);
+        }
+    }
+    if (only.isEmpty()) {
+        std::printf("\npaper confetti stress at 1920x1080 (budget 16.67 ms)\n");
+        std::printf("%-10s %9s %9s\n", "pieces", "median", "p95");
+        for (int n : {500, 2000, 5000, 10000}) {
+            const Stats s = timeStress(n, QSize(1920, 1080), std::max(60, frames / 2));
+            std::printf("%-10d %7.2fms %7.2fms\n", n, s.median, s.p95);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

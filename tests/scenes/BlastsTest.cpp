@@ -1,0 +1,194 @@
+// Paper confetti and blasts, drawn against a small resources tree made here: four of the five
+// gold foil pieces (the fifth is missing on purpose) and the six ribbons.
+
+#include "render/PlaybackView.h"
+#include "render/RecordingSurface.h"
+#include "render/SceneLayout.h"
+#include "scenes/FestivalArt.h"
+#include "services/Resources.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace jubrix;
+
+namespace {
+
+class ResourcesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "test_scenes";
+        static char* argv[] = {name, nullptr};
+        app = new QGuiApplication(argc, argv);
+        dir = new QTemporaryDir;
+        auto png = [&](const QString& name, QSize size) {
+            QImage img(size, QImage::Format_ARGB32);
+            img.fill(QColor(230, 180, 60));
+            img.save(dir->filePath(name + QStringLiteral(".png")), "PNG");
+        };
+        for (int i = 0; i < 4; ++i) // "anniversary-foil-4" is left out
+            png(QStringLiteral("anniversary-foil-%1").arg(i), QSize(20 + i, 20));
+        int n = 0;
+        for (const char* ribbon : {"gold-ribbon-2", "gold-ribbon-3", "gold-ribbon-7",
+                                   "gold-ribbon-13", "gold-ribbon-24", "gold-ribbon-43"})
+            png(QString::fromLatin1(ribbon), QSize(30 + n++, 12));
+        Resources::setRoot(dir->path());
+    }
+    QGuiApplication* app = nullptr;
+    QTemporaryDir* dir = nullptr;
+};
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new ResourcesEnvironment);
+
+FestivalArt frameAt(double t, double w = 960, double h = 550) {
+    FestivalArt art;
+    art.w = w;
+    art.h = h;
+    art.t = t;
+    return art;
+}
+
+QImage renderThrow(PlaybackView& view, SceneID scene, double t, QSize size = QSize(480, 275)) {
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    p.runLength = 7;
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    view.render(p.frameAt(t), img);
+    return img;
+}
+
+TEST(ConfettiThrow, SameTimeSamePixelsAndSeekingEqualsPlaying) {
+    for (SceneID scene : {SceneID::colorfulThrow, SceneID::confettiThrow}) {
+        PlaybackView seeking;
+        const QImage seeked = renderThrow(seeking, scene, 2.5);
+        PlaybackView playing;
+        QImage played;
+        for (int i = 0; i <= 150; ++i) // 60 frames a second up to 2.5 s
+            played = renderThrow(playing, scene, i / 60.0);
+        EXPECT_EQ(seeked, played) << rawValue(scene).toStdString();
+        EXPECT_EQ(seeked, renderThrow(seeking, scene, 2.5));
+        // And the frame is not empty.
+        int opaque = 0;
+        for (int y = 0; y < seeked.height(); ++y)
+            for (int x = 0; x < seeked.width(); ++x)
+                opaque += qAlpha(seeked.pixel(x, y)) > 0;
+        EXPECT_GT(opaque, 500) << rawValue(scene).toStdString();
+    }
+}
+
+TEST(ConfettiThrow, FirstWaveFromTheLeftSecondFromTheRight) {
+    RecordingSurface rec;
+    frameAt(0).confettiThrow(rec.surface(), true);
+    EXPECT_TRUE(rec.ops.empty()); // every piece waits its start delay
+
+    rec.clear();
+    frameAt(0.345).confettiThrow(rec.surface(), true);
+    int left = 0, right = 0;
+    for (const auto& op : rec.ops) {
+        const double x = op.ctm.tx;
+        EXPECT_TRUE(x < 0.4 * 960 || x > 0.97 * 960) << x;
+        (x < 480 ? left : right)++;
+    }
+    EXPECT_GT(left, 20);
+    EXPECT_GT(right, 0);
+}
+
+TEST(ConfettiThrow, AtMostTenWavesOfThirtyPieces) {
+    for (double t : {3.4, 5.0, 9.99, 60.0}) {
+        RecordingSurface rec;
+        frameAt(t).confettiThrow(rec.surface(), true);
+        EXPECT_LE(rec.ops.size(), 300u) << t;
+        EXPECT_GT(rec.ops.size(), 30u) << t;
+        // Each fill is a piece at most 36 points across, in its own placement.
+        for (const auto& op : rec.ops)
+            EXPECT_LE(op.ctm.scaleY(), 36.0 + 1e-9);
+    }
+}
+
+TEST(ConfettiThrow, GoldenPieceWithAMissingImageDrawsNothingOthersStillDraw) {
+    RecordingSurface rec;
+    frameAt(3).confettiThrow(rec.surface(), false);
+    ASSERT_EQ(rec.count(RecordingSurface::Kind::image), int(rec.ops.size()));
+    bool seen[5] = {};
+    for (const auto& op : rec.ops) {
+        const int i = op.imageSize.width() - 20;
+        ASSERT_GE(i, 0);
+        ASSERT_LT(i, 5);
+        seen[i] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
+    EXPECT_FALSE(seen[4]);
+}
+
+TEST(Blast, PromotionFadesInAndOut) {
+    struct Case {
+        double t, opacity;
+    } cases[] = {{0, 0}, {0.125, 0.5}, {0.25, 1}, {3, 1}, {6.13, 1}, {6.5, 0.575}, {7, 0}, {8, 0}};
+    for (const Case& c : cases) {
+        RecordingSurface rec;
+        frameAt(c.t).blast(rec.surface(), SceneID::promotion);
+        if (c.opacity == 0) {
+            EXPECT_TRUE(rec.ops.empty()) << c.t;
+            continue;
+        }
+        ASSERT_FALSE(rec.ops.empty()) << c.t;
+        for (const auto& op : rec.ops)
+            EXPECT_NEAR(op.opacity, c.opacity, 1e-3) << c.t;
+    }
+}
+
+TEST(Blast, PromotionRibbonsUseTheFourRibbonImagesAndAllFly) {
+    RecordingSurface rec;
+    frameAt(2.5).promotionRibbons(rec.surface());
+    EXPECT_GT(rec.ops.size(), 100u);
+    EXPECT_LE(rec.ops.size(), 144u);
+    for (const auto& op : rec.ops) {
+        const int w = op.imageSize.width();
+        // gold-ribbon-7, -3, -13, -24 are 32, 31, 33 and 34 pixels wide here.
+        EXPECT_TRUE(w >= 31 && w <= 34) << w;
+    }
+}
+
+TEST(SilverShower, NeverEndsAndDrawsGreyOnOneLayer) {
+    for (double t : {2.5, 30.0, 600.0}) {
+        RecordingSurface rec;
+        frameAt(t).silverShower(rec.surface());
+        EXPECT_EQ(rec.count(RecordingSurface::Kind::image), 152) << t;
+        ASSERT_EQ(rec.ops.back().kind, RecordingSurface::Kind::endLayer);
+        EXPECT_EQ(rec.ops.back().filterCount, 1);
+    }
+}
+
+TEST(GoldShower, FiveBatchedFillsAtMostAndNoneForNoFlakes) {
+    RecordingSurface rec;
+    frameAt(4).goldShower(rec.surface(), 0, 1, 1);
+    EXPECT_TRUE(rec.ops.empty());
+    frameAt(4).goldShower(rec.surface(), 400, 1, 1);
+    EXPECT_GE(rec.ops.size(), 3u);
+    EXPECT_LE(rec.ops.size(), 5u);
+    // Flakes stay within the canvas margins.
+    for (const auto& op : rec.ops) {
+        EXPECT_GE(op.deviceBounds.left(), -26 - 22 - 6);
+        EXPECT_LE(op.deviceBounds.right(), 960 + 26 + 22 + 6);
+    }
+}
+
+TEST(UnitHash, FractionalPartOfScaledSine) {
+    EXPECT_EQ(unitHash(0), 0);
+    for (long long n : {1LL, 2LL, 113LL, 1343LL, 99991LL, -7LL}) {
+        const double u = unitHash(n);
+        EXPECT_GE(u, 0);
+        EXPECT_LT(u, 1);
+    }
+    // sin(1) × 43758.5453 = 36821.5462..., whose fractional part is 0.5462...
+    EXPECT_NEAR(unitHash(1), 0.54621, 1e-4);
+}
+
+} // namespace
