@@ -2,6 +2,8 @@
 // glossy baubles.
 #include "../Toys.h"
 
+#include <vector>
+
 namespace turntables {
 namespace {
 
@@ -41,28 +43,62 @@ float star(V3 p) {
     return opExtrude(d2 + 0.01f, q.z, 0.018f + inflate, 0.018f) * 0.8f;
 }
 
+constexpr float kBaubleRadius = 0.068f;
+
+struct Bauble {
+    V3 centre;
+    bool gold;
+};
+
+// Tiers: centre height, half height, bottom radius, top radius, phase of the scallops.
+const float kTiers[3][5] = {{-0.28f, 0.2f, 0.54f, 0.2f, 0.f},
+                            {0.03f, 0.18f, 0.43f, 0.13f, 1.3f},
+                            {0.33f, 0.19f, 0.31f, 0.02f, 2.2f}};
+
+// Baubles hang just above each tier's hem, four per tier, sitting on the branches.
+const std::vector<Bauble>& baubles() {
+    static const std::vector<Bauble> list = [] {
+        std::vector<Bauble> out;
+        for (int t = 0; t < 3; ++t) {
+            const float* tier = kTiers[t];
+            float y = tier[0] - tier[1] + 0.08f;
+            float r = mix(tier[2], tier[3], 0.08f / (2 * tier[1])) - 0.015f;
+            for (int i = 0; i < 4; ++i) {
+                float a = 0.35f + t * 0.8f + i * (kPi / 2);
+                out.push_back({v3(std::sin(a) * r, y, std::cos(a) * r), (i + t) % 2 == 0});
+            }
+        }
+        return out;
+    }();
+    return list;
+}
+
 float map(V3 p, int* mat) {
-    float needles = tier(p, -0.28f, 0.2f, 0.54f, 0.2f, 0.f);
-    needles = smin(needles, tier(p, 0.03f, 0.18f, 0.43f, 0.13f, 1.3f), 0.04f);
-    needles = smin(needles, tier(p, 0.33f, 0.19f, 0.31f, 0.02f, 2.2f), 0.04f);
+    // Tiers blend over 0.04; a tier whose lower bound is farther than that adds nothing.
+    float needles = 1e3f;
+    float radial = length(v2(p.x, p.z));
+    for (auto& t : kTiers) {
+        float bound =
+            (std::max(std::fabs(p.y - t[0]) - t[1], radial - t[2] - 0.05f) - 0.035f) * 0.85f;
+        if (bound >= needles + 0.04f)
+            continue;
+        float d = tier(p, t[0], t[1], t[2], t[3], t[4]);
+        needles = needles > 1e2f ? d : smin(needles, d, 0.04f);
+    }
     float trunk = sdRoundCyl(p - v3(0, -0.58f, 0), 0.1f, 0.13f, 0.02f);
     // Below the star its distance is at least the height to its lowest point.
     float st = p.y > 0.5f ? star(p) : 0.58f - p.y;
-    static const float kBaubles[][4] = {
-        {0.4f, -0.42f, 0.3f, 0},  {2.5f, -0.4f, 0.44f, 1}, {4.4f, -0.44f, 0.3f, 0},
-        {1.2f, -0.12f, 0.34f, 1}, {3.4f, -0.1f, 0.36f, 0}, {5.6f, -0.12f, 0.32f, 1},
-        {0.1f, 0.2f, 0.22f, 1},   {2.2f, 0.22f, 0.25f, 0}, {4.2f, 0.2f, 0.23f, 1}};
     float red = 1e3f, gold = 1e3f;
-    // Baubles hang on the outside of the tiers; skip them deep inside the branches.
-    int count = length(v2(p.x, p.z)) > 0.12f ? 9 : 0;
-    for (int i = 0; i < count; ++i) {
-        const float* b = kBaubles[i];
-        V3 c = v3(std::sin(b[0]) * b[2] * 1.12f, b[1], std::cos(b[0]) * b[2] * 1.12f);
-        float d = sdSphere(p - c, 0.055f);
-        if (b[3] == 0)
-            red = std::min(red, d);
-        else
+    // Only baubles that could be nearer than the branches need their distance.
+    float nearest = std::min(needles, trunk);
+    for (const Bauble& b : baubles()) {
+        if (std::fabs(p.y - b.centre.y) - kBaubleRadius > nearest)
+            continue;
+        float d = sdSphere(p - b.centre, kBaubleRadius);
+        if (b.gold)
             gold = std::min(gold, d);
+        else
+            red = std::min(red, d);
     }
     float d = std::min(std::min(needles, trunk), std::min(st, std::min(red, gold)));
     if (mat)
