@@ -1,0 +1,142 @@
+#include "platform/audio/AudioEngine.h"
+
+#include "app/MixerAudioPlayer.h"
+#include "platform/audio/AudioDecoder.h"
+#include "services/Resources.h"
+
+#include <QFileInfo>
+#include <SDL2/SDL.h>
+#include <array>
+#include <chrono>
+
+namespace jubrix {
+
+namespace {
+
+constexpr int nullBlockFrames = 480; // 10 ms
+constexpr int deviceBufferFrames = 512;
+
+void deviceCallback(void* mixer, Uint8* stream, int bytes) {
+    static_cast<Mixer*>(mixer)->render(reinterpret_cast<float*>(stream),
+                                       bytes / static_cast<int>(sizeof(float) * Mixer::channels));
+}
+
+} // namespace
+
+AudioEngine::AudioEngine(Output output, std::size_t cacheBytes)
+    : mixer_(std::make_shared<Mixer>()), output(output), cacheBytes(cacheBytes) {
+    if (output == Output::offline)
+        return;
+    nullOutputRuns = true;
+    nullThread = std::thread([this] { runNullOutput(); });
+    if (output == Output::device)
+        opener = std::thread([this] { openDevice(); });
+}
+
+AudioEngine::~AudioEngine() {
+    quitting = true;
+    if (opener.joinable())
+        opener.join();
+    nullOutputRuns = false;
+    if (nullThread.joinable())
+        nullThread.join();
+    if (device != 0)
+        SDL_CloseAudioDevice(device);
+    if (sdlStarted)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioEngine::runNullOutput() {
+    using Clock = std::chrono::steady_clock;
+    std::array<float, nullBlockFrames * Mixer::channels> scratch{};
+    const auto start = Clock::now();
+    std::int64_t rendered = 0;
+    while (nullOutputRuns.load()) {
+        const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto due = static_cast<std::int64_t>(elapsed * Mixer::sampleRate);
+        while (rendered < due && nullOutputRuns.load()) {
+            const int n = static_cast<int>(std::min<std::int64_t>(nullBlockFrames, due - rendered));
+            mixer_->render(scratch.data(), n);
+            rendered += n;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void AudioEngine::openDevice() {
+    // SDL looks for a sound server first and falls back to ALSA; without either it fails and the
+    // null output simply keeps going.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    sdlStarted = true;
+    if (quitting)
+        return;
+    SDL_AudioSpec want{};
+    want.freq = Mixer::sampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = Mixer::channels;
+    want.samples = deviceBufferFrames;
+    want.callback = deviceCallback;
+    want.userdata = mixer_.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts if the hardware differs, so the mixer's format holds.
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (opened == 0)
+        return;
+    device = opened;
+    if (quitting)
+        return;
+    // Hand rendering over: the null output stops before the device starts, so one thread
+    // renders at a time and the clock carries on from where it was.
+    nullOutputRuns = false;
+    if (nullThread.joinable())
+        nullThread.join();
+    deviceOpen_ = true;
+    SDL_PauseAudioDevice(device, 0);
+}
+
+std::shared_ptr<const AudioClip> AudioEngine::clip(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return nullptr;
+    const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) +
+                        QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
+    {
+        std::lock_guard lock(cacheMutex);
+        for (auto it = cacheOrder.begin(); it != cacheOrder.end(); ++it) {
+            if (it->key == key) {
+                cacheOrder.splice(cacheOrder.begin(), cacheOrder, it);
+                return cacheOrder.front().clip;
+            }
+        }
+    }
+    auto decoded = decodeAudioFile(path);
+    if (!decoded || decoded->bytes() > cacheBytes)
+        return decoded;
+    std::lock_guard lock(cacheMutex);
+    cacheOrder.push_front({key, decoded});
+    cacheUsed += decoded->bytes();
+    while (cacheUsed > cacheBytes && !cacheOrder.empty()) {
+        cacheUsed -= cacheOrder.back().clip->bytes();
+        cacheOrder.pop_back();
+    }
+    return decoded;
+}
+
+std::size_t AudioEngine::cachedBytes() const {
+    std::lock_guard lock(cacheMutex);
+    return cacheUsed;
+}
+
+std::shared_ptr<AudioPlayer> AudioEngine::load(const QString& name, const QString& extension,
+                                               const QString& folder) {
+    const QString path = Resources::path(name, extension, folder);
+    if (path.isEmpty())
+        return nullptr;
+    auto decoded = clip(path);
+    if (!decoded)
+        return nullptr;
+    return MixerAudioPlayer::create(mixer_, std::move(decoded));
+}
+
+} // namespace jubrix

@@ -1,0 +1,72 @@
+#pragma once
+// The application's sound: a mixer, the device that plays it and the factory that makes players.
+//
+// Output: SDL2 audio on SDL's own thread (about 10 ms buffers). The device is opened on a
+// background thread so that a slow or absent sound server never holds up the GUI; until it
+// opens, and for good when it cannot, a null output driven by a steady clock renders in its
+// place, so the device clock runs the same either way.
+
+#include "app/Mixer.h"
+#include "services/AudioPlayer.h"
+
+#include <QHash>
+#include <QString>
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace jubrix {
+
+class AudioEngine final : public AudioPlayerFactory {
+public:
+    enum class Output {
+        device,  // SDL when a device opens, the null output otherwise
+        silent,  // only the null output (muted runs, headless tools)
+        offline, // nothing renders: the caller drives mixer().render() (tests, benchmarks)
+    };
+    static constexpr std::size_t defaultCacheBytes = 192u << 20;
+
+    explicit AudioEngine(Output output = Output::device,
+                         std::size_t cacheBytes = defaultCacheBytes);
+    ~AudioEngine() override;
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    std::shared_ptr<AudioPlayer> load(const QString& name, const QString& extension,
+                                      const QString& folder) override;
+    // Decodes (or takes from the cache) the clip at an absolute path.
+    std::shared_ptr<const AudioClip> clip(const QString& path);
+
+    Mixer& mixer() { return *mixer_; }
+    // True once an SDL device plays the mix.
+    bool deviceOpen() const { return deviceOpen_.load(); }
+    std::size_t cachedBytes() const;
+
+private:
+    struct Cached {
+        QString key;
+        std::shared_ptr<const AudioClip> clip;
+    };
+    void runNullOutput();
+    void openDevice();
+
+    std::shared_ptr<Mixer> mixer_;
+    Output output;
+
+    std::size_t cacheBytes;
+    std::size_t cacheUsed = 0;
+    std::list<Cached> cacheOrder; // most recently used first
+    mutable std::mutex cacheMutex;
+
+    std::atomic<bool> quitting{false};
+    std::atomic<bool> nullOutputRuns{false};
+    std::atomic<bool> deviceOpen_{false};
+    std::thread nullThread;
+    std::thread opener;
+    std::uint32_t device = 0;
+    bool sdlStarted = false;
+};
+
+} // namespace jubrix
