@@ -40,6 +40,10 @@ public:
             png(QString::fromLatin1(ribbon), QSize(30 + n++, 12));
         Resources::setRoot(dir->path());
     }
+    void TearDown() override {
+        delete dir;
+        dir = nullptr;
+    }
     QGuiApplication* app = nullptr;
     QTemporaryDir* dir = nullptr;
 };
