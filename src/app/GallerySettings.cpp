@@ -1,14 +1,10 @@
 #include "app/GallerySettings.h"
 
-#include <algorithm>
+#include "content/Captions.h"
 
 namespace jubrix {
 
 using namespace Qt::StringLiterals;
-
-double clampTextScale(double scale) {
-    return std::clamp(scale, minimumTextScale, maximumTextScale);
-}
 
 GallerySettings GallerySettings::read(const SettingsStore& s) {
     GallerySettings g;
@@ -17,8 +13,9 @@ GallerySettings GallerySettings::read(const SettingsStore& s) {
             field = *v;
     };
     auto scale = [&](const QString& key, double& field) {
-        if (auto v = s.doubleValue(key))
-            field = clampTextScale(*v);
+        // Sizes no slider could have written read as the default, as captions do.
+        if (auto v = storedScale(s, key))
+            field = *v;
     };
     text(u"birthdayBlastNumber"_s, g.birthdayNumber);
     text(u"anniversaryNumber"_s, g.anniversaryNumber);
@@ -38,8 +35,7 @@ GallerySettings GallerySettings::read(const SettingsStore& s) {
         g.winnerRevealSeconds = *v;
     text(u"anniversaryRecipient"_s, g.anniversaryRecipient);
     text(u"birthdayRecipient"_s, g.birthdayRecipient);
-    if (auto v = s.doubleValue(u"winnerNameFontScale"_s))
-        g.winnerNameScale = clampTextScale(*v);
+    g.winnerNameScale = storedScale(s, u"winnerNameFontScale"_s);
     scale(u"winnerFontScale"_s, g.winnerScale);
     scale(u"promotionFontScale"_s, g.promotionScale);
     scale(u"followerFontScale"_s, g.followerScale);

@@ -40,10 +40,4 @@ struct GallerySettings {
     std::optional<RevenueAmount> enteredRevenue(QStringView decimalSeparator) const;
 };
 
-// Text sizes the sliders can produce; stored values outside it are brought back in when read for
-// drawing (a huge or negative size would ask the lettering for absurd layouts).
-inline constexpr double minimumTextScale = 0.6;
-inline constexpr double maximumTextScale = 5.0;
-double clampTextScale(double scale);
-
 } // namespace jubrix

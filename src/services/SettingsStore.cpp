@@ -59,9 +59,23 @@ std::optional<qint64> SettingsStore::integerValue(const QString& key) const {
     case QMetaType::UInt:
         i = v.toLongLong(&ok);
         break;
-    case QMetaType::QString:
-        i = v.toString().trimmed().toLongLong(&ok);
+    case QMetaType::Double: {
+        // A whole number that was stored as a double ("3.0") still counts.
+        const double d = v.toDouble();
+        ok = std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15;
+        i = ok ? static_cast<qint64>(d) : 0;
         break;
+    }
+    case QMetaType::QString: {
+        const QString text = v.toString().trimmed();
+        i = text.toLongLong(&ok);
+        if (!ok) {
+            const double d = text.toDouble(&ok);
+            ok = ok && std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15;
+            i = ok ? static_cast<qint64>(d) : 0;
+        }
+        break;
+    }
     default:
         break;
     }

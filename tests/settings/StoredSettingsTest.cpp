@@ -85,7 +85,7 @@ TEST(StoredSettings, ValuesSurviveARoundTripThroughTheFile) {
         store.setValue("milestoneRevenue", "2.5 Lakh");
         store.setValue("winnerRevealSeconds", 4);
         store.setValue("winnerNameFontScale", 1.35);
-        store.setValue("birthdayNameScale", 42.0); // beyond any slider: brought back in range
+        store.setValue("birthdayNameScale", 42.0); // beyond any slider: reads as the default
     }
     QtSettingsStore reopened(file.path);
     const Loaded l = load(reopened);
@@ -96,7 +96,7 @@ TEST(StoredSettings, ValuesSurviveARoundTripThroughTheFile) {
     EXPECT_EQ(l.gallery.revenueFormat, RevenueFormat::indian);
     EXPECT_EQ(l.gallery.winnerRevealSeconds, 4);
     EXPECT_EQ(l.gallery.winnerNameScale, 1.35);
-    EXPECT_EQ(l.gallery.birthdayScale, 5.0);
+    EXPECT_EQ(l.gallery.birthdayScale, 1.0);
     const auto amount = l.gallery.enteredRevenue(u".");
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->displayText(), QStringLiteral("₹2.5 Lakh"));
@@ -116,4 +116,21 @@ TEST(StoredSettings, EnteredNumberNeedsOneToFourDigits) {
     }
     GallerySettings g;
     EXPECT_EQ(g.enteredNumber(SceneID::anniversary), 50);
+}
+
+TEST(StoredSettings, WholeNumbersReadAsIntegersWhateverTheirSpelling) {
+    MemorySettingsStore s;
+    const std::pair<QVariant, std::optional<qint64>> cases[] = {
+        {QVariant(3), 3},
+        {QVariant(QStringLiteral("4")), 4},
+        {QVariant(3.0), 3},
+        {QVariant(QStringLiteral("5.0")), 5},
+        {QVariant(2.5), std::nullopt},
+        {QVariant(QStringLiteral("1e400")), std::nullopt},
+        {QVariant(true), std::nullopt},
+    };
+    for (const auto& [stored, expected] : cases) {
+        s.setValue("k", stored);
+        EXPECT_EQ(s.integerValue("k"), expected) << stored.toString().toStdString();
+    }
 }
