@@ -5,6 +5,7 @@
 // 2. Turntable builds (decode, colour variants, cutting) for every toy at 128-pixel cells.
 // 3. Pile layouts for every toy at 16:9.
 // 4. One clip frame of each character at 1920 x 1080 (on the worker in the app).
+// With JUBRIX_DUMP=DIR set, the 256-pixel-em textures are also written there as PNG to look at.
 // Without RESOURCES_DIR the resources tree beside the executable is used; missing sheets and
 // clips are reported and skipped.
 
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
             const double start = threadMs();
             const QImage img = FoilLettering::texture(*layout, em);
             const double ms = threadMs() - start;
+            const QString dump = qEnvironmentVariable("JUBRIX_DUMP");
+            if (!dump.isEmpty() && em == 256)
+                img.save(dump + "/" + FoilLettering::keyName(t.style) + ".png");
             std::printf("%-14.14s %-12s %8d %12lld %10.1f\n", t.text,
                         qPrintable(FoilLettering::keyName(t.style)), em,
                         static_cast<long long>(img.width()) * img.height(), ms);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+
 #include <cmath>
 
 using namespace jubrix;
@@ -52,9 +54,27 @@ TEST_F(FoilLetteringTest, LayoutsAreKeyedByStyleAndCarryTheirDepth) {
     }
 }
 
-TEST_F(FoilLetteringTest, EachStyleFindsAFace) {
-    for (Style style : allStyles)
-        EXPECT_FALSE(familyFor(style).isEmpty());
+TEST_F(FoilLetteringTest, EachStyleTakesItsFirstInstalledFace) {
+    struct Case {
+        Style style;
+        QStringList preferred; // best first
+    };
+    const Case cases[] = {
+        {Style::rounded, {"Dosis", "Comfortaa"}},
+        {Style::impact, {"Impact", "Bebas Neue", "DejaVu Sans Condensed"}},
+        {Style::anniversary, {"Georgia", "Caladea", "DejaVu Serif"}},
+    };
+    const QStringList installed = QFontDatabase::families();
+    for (const Case& c : cases) {
+        const QString family = familyFor(c.style);
+        EXPECT_FALSE(family.isEmpty());
+        for (const QString& want : c.preferred) {
+            if (installed.contains(want, Qt::CaseInsensitive)) {
+                EXPECT_EQ(family, want) << keyName(c.style).toStdString();
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(FoilLetteringTest, FittingIsLimitedByWidthOrSize) {
