@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     bool envelope = false;
     std::printf("%-34s %8s %7s %7s %6s %8s %7s %9s\n", "clip", "seconds", "LUFS", "peak", "clips",
                 "centroid", "flat", "seam");
+    // seam: the jump at the loop point over the largest nearby step (above 1 is a click)
     for (int a = 1; a < argc; ++a) {
         const std::string file = argv[a];
         if (file == "--envelope") {
@@ -110,14 +111,15 @@ int main(int argc, char** argv) {
             ++windows;
             perSecond.emplace_back(centroid, flat);
         }
-        // Seam: the jump from the last sample to the first, against the track's typical step.
-        std::vector<double> steps;
-        for (std::size_t i = 1; i < n; ++i)
-            steps.push_back(std::fabs(s.l[i] - s.l[i - 1]));
-        std::sort(steps.begin(), steps.end());
+        // Seam: the jump from the last sample to the first, against the largest step within
+        // 10 ms either side of it (a musical onset at the start has steps as large right after).
+        double local = 0;
+        for (std::size_t i = 1; i < std::min<std::size_t>(n, 480); ++i)
+            local = std::max({local, static_cast<double>(std::fabs(s.l[i] - s.l[i - 1])),
+                              static_cast<double>(std::fabs(s.l[n - i] - s.l[n - i - 1]))});
         const double seam = n > 1 ? std::fabs(s.l[0] - s.l[n - 1]) : 0;
-        const double p999 = steps.empty() ? 0 : steps[steps.size() * 999 / 1000];
-        std::printf("%-34s %8.3f %7.1f %7.1f %6d %8.0f %7.3f %4.2f/p999\n",
+        const double p999 = local;
+        std::printf("%-34s %8.3f %7.1f %7.1f %6d %8.0f %7.3f %5.2f\n",
                     std::filesystem::path(file).filename().c_str(),
                     static_cast<double>(n) / sampleRate, integratedLoudness(s),
                     gainToDb(samplePeak(s)), clipped, windows ? centroidSum / windows : 0,

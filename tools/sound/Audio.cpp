@@ -342,7 +342,10 @@ void encode(const std::string& ffmpeg, const std::string& wav, const std::string
         argv.insert(argv.end(), {"-c:a", "libmp3lame", "-b:a", "192k", "-write_xing", "1",
                                  "-id3v2_version", "0"});
     } else {
-        argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"});
+        // The edit list that hides the encoder's priming is written in the movie time scale: at
+        // the default (milliseconds) the declared length is rounded and a loop loses samples.
+        argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart",
+                                 "-movie_timescale", "48000"});
     }
     argv.push_back(out);
     run(argv);

@@ -17,7 +17,7 @@ using namespace jubrix::sound;
 
 namespace {
 constexpr double musicLufs = -16.0;
-constexpr double ceilingDb = -1.5;
+constexpr double ceilingDb = -2.0;
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
         }
 
         std::filesystem::create_directories(work);
+        std::filesystem::create_directories(std::filesystem::path(out).parent_path());
         const std::string stem = work + "/" + std::filesystem::path(scorePath).stem().string();
         {
             const auto midi = toMidi(score);
