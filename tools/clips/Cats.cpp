@@ -176,9 +176,9 @@ Clip orangeCat() {
         torso.shape(foot, volume(foot, look.light, look.line, 0.3, 0.2));
     }
     // Resting paw in front.
-    const Bez arm = capsule({222, 410}, {224, 520}, 40, 34);
+    const Bez arm = capsule({218, 404}, {224, 518}, 50, 40);
     torso.shape(arm, volume(arm, look.fur, look.line));
-    const Bez restPaw = ellipse({226, 526}, 24, 15);
+    const Bez restPaw = ellipse({226, 526}, 27, 16);
     torso.shape(restPaw, volume(restPaw, look.light, look.line, 0.3, 0.2));
     torso.pivot({252, 548});
     torso.xf().scale = wave({100, 100}, {0.8, 1.6}, 48, 0, loop);

@@ -116,13 +116,16 @@ Group santa() {
     s.add(legWithBoot("left leg", {770, 640}, -1, 0));
     s.add(legWithBoot("right leg", {830, 640}, 1, pi));
 
-    // Arms reaching up to the ring.
+    // Arms reaching up to the ring, elbows out past the head.
     for (int side : {-1, 1}) {
-        const Pt shoulder{800 + side * 62.0, 476};
-        const Pt wrist{800 + side * 20.0, 384};
-        const Bez sleeve = capsule(shoulder, wrist, 48, 38);
-        s.shape(sleeve, volume(sleeve, santaRed, line));
-        const Bez cuff = capsule(wrist + Pt{side * -2.0, 10}, wrist + Pt{side * 2.0, -2}, 42, 42);
+        const Pt shoulder{800 + side * 60.0, 492};
+        const Pt elbow{800 + side * 80.0, 428};
+        const Pt wrist{800 + side * 22.0, 384};
+        const Bez upper = capsule(shoulder, elbow, 50, 44);
+        s.shape(upper, volume(upper, santaRed, line));
+        const Bez fore = capsule(elbow, wrist, 44, 38);
+        s.shape(fore, volume(fore, santaRed, line));
+        const Bez cuff = capsule(lerp(elbow, wrist, 0.78), lerp(elbow, wrist, 0.95), 44, 42);
         s.shape(cuff, volume(cuff, fur, line, 0.2, 0.18));
     }
 
