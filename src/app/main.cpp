@@ -2,6 +2,7 @@
 // window when a display is available, otherwise (or with "list") on standard output.
 
 #include "app/RenderCommand.h"
+#include "app/gui/PlayCommand.h"
 #include "catalog/Scenes.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     }();
     if (args.value(0) == QLatin1String("render"))
         return RenderCommand::run(args.mid(1));
+    if (args.value(0) == QLatin1String("play"))
+        return PlayCommand::run(argc, argv, args.mid(1));
     if (args.value(0) == QLatin1String("list") || !haveDisplay()) {
         printCatalog();
         return 0;

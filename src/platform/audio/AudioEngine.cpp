@@ -4,6 +4,7 @@
 #include "platform/audio/AudioDecoder.h"
 #include "services/Resources.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <SDL2/SDL.h>
 #include <array>
@@ -63,14 +64,32 @@ void AudioEngine::runNullOutput() {
     }
 }
 
+// Sound servers first; ALSA only when the machine has a sound card, since without one it
+// prints its complaints on stderr. A driver the user names in SDL_AUDIODRIVER wins.
+static QByteArray audioDrivers() {
+    QByteArray drivers("pipewire,pulseaudio");
+    QFile cards(QStringLiteral("/proc/asound/cards"));
+    if (cards.open(QIODevice::ReadOnly)) {
+        const QByteArray listed = cards.readAll();
+        if (!listed.trimmed().isEmpty() && !listed.contains("no soundcards"))
+            drivers += ",alsa";
+    }
+    return drivers;
+}
+
 void AudioEngine::openDevice() {
-    // SDL looks for a sound server first and falls back to ALSA; without either it fails and the
-    // null output simply keeps going.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
-    sdlStarted = true;
-    if (quitting)
-        return;
+    // Without a server or card this fails and the null output simply keeps going.
+    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, audioDrivers().constData());
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (started)
+        sdlStarted = true;
+    if (started && !quitting)
+        startDevice();
+    SDL_TLSCleanup(); // SDL's per-thread error text would outlive this thread
+}
+
+void AudioEngine::startDevice() {
     SDL_AudioSpec want{};
     want.freq = Mixer::sampleRate;
     want.format = AUDIO_F32SYS;

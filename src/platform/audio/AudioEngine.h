@@ -51,6 +51,7 @@ private:
     };
     void runNullOutput();
     void openDevice();
+    void startDevice();
 
     std::shared_ptr<Mixer> mixer_;
     Output output;
