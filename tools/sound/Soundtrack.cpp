@@ -17,7 +17,7 @@ using namespace jubrix::sound;
 
 namespace {
 constexpr double musicLufs = -16.0;
-constexpr double ceilingDb = -2.0;
+constexpr double ceilingDb = -3.0;
 } // namespace
 
 int main(int argc, char** argv) {
