@@ -15,22 +15,36 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace jubrix;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The machine is shared, so frame time is measured as this thread's CPU time (what the frame
+// costs on one core); wall time is printed beside it.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct Stats {
-    double median = 0, p95 = 0;
+    double median = 0, p95 = 0, wallP95 = 0;
 };
 
-Stats stats(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
-    return {at(0.5), at(0.95)};
+Stats stats(std::vector<double> cpu, std::vector<double> wall) {
+    auto at = [](std::vector<double>& v, double q) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+    };
+    return {at(cpu, 0.5), at(cpu, 0.95), at(wall, 0.95)};
 }
 
 // True when the scene's canvas draws anything at some time in its first seconds.
@@ -62,28 +76,28 @@ Stats timeScene(SceneID scene, QSize size, int frames) {
     p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     const double fps = frameRate(scene);
     const double length = duration(scene).value_or(12);
-    std::vector<double> ms;
-    ms.reserve(size_t(frames));
+    std::vector<double> cpu, wall;
     for (int i = -10; i < frames; ++i) { // ten frames of warm-up
         // Spread the samples over the scene's whole nominal length.
         const double t = i < 0 ? 1.0 + i / fps : length * (i + 0.5) / frames;
         const PlaybackFrame frame = p.frameAt(t);
-        const auto t0 = Clock::now();
+        const double c0 = cpuMs(), w0 = wallMs();
         view.render(frame, target);
-        const auto t1 = Clock::now();
-        if (i >= 0)
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (i >= 0) {
+            cpu.push_back(cpuMs() - c0);
+            wall.push_back(wallMs() - w0);
+        }
     }
-    return stats(ms);
+    return stats(cpu, wall);
 }
 
 Stats timeStress(int count, QSize size, int frames) {
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
     PainterSurface backend;
     SurfaceEnvironment env;
-    std::vector<double> ms;
+    std::vector<double> cpu, wall;
     for (int i = -10; i < frames; ++i) {
-        const auto t0 = Clock::now();
+        const double c0 = cpuMs(), w0 = wallMs();
         target.fill(Qt::transparent);
         Surface root = backend.begin(target, &env);
         const double k = std::min(size.width() / 960.0, size.height() / 550.0);
@@ -94,11 +108,12 @@ Stats timeStress(int count, QSize size, int frames) {
         art.t = 2 + i / 60.0;
         art.paperStress(root, count);
         backend.end();
-        const auto t1 = Clock::now();
-        if (i >= 0)
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (i >= 0) {
+            cpu.push_back(cpuMs() - c0);
+            wall.push_back(wallMs() - w0);
+        }
     }
-    return stats(ms);
+    return stats(cpu, wall);
 }
 
 } // namespace
@@ -117,8 +132,9 @@ int main(int argc, char** argv) {
             only = args[i + 1];
     }
 
-    std::printf("%-28s %-10s %9s %9s %9s %7s\n", "scene", "size", "median", "p95", "budget",
-                "p95/bud");
+    std::printf("frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
+    std::printf("%-28s %-10s %9s %9s %9s %7s %10s\n", "scene", "size", "median", "p95", "budget",
+                "p95/bud", "wall p95");
     const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
     for (SceneID scene : Scenes::allCases()) {
         if (!only.isEmpty() && rawValue(scene) != only)
@@ -128,18 +144,18 @@ int main(int argc, char** argv) {
         const double budget = 1000.0 / frameRate(scene);
         for (QSize size : sizes) {
             const Stats s = timeScene(scene, size, frames);
-            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f\n",
+            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms\n",
                         rawValue(scene).toUtf8().constData(), size.width(), size.height(), s.median,
-                        s.p95, budget, s.p95 / budget);
+                        s.p95, budget, s.p95 / budget, s.wallP95);
             std::fflush(stdout);
         }
     }
     if (only.isEmpty()) {
         std::printf("\npaper confetti stress at 1920x1080 (budget 16.67 ms)\n");
-        std::printf("%-10s %9s %9s\n", "pieces", "median", "p95");
+        std::printf("%-10s %9s %9s %10s\n", "pieces", "median", "p95", "wall p95");
         for (int n : {500, 2000, 5000, 10000}) {
             const Stats s = timeStress(n, QSize(1920, 1080), std::max(60, frames / 2));
-            std::printf("%-10d %7.2fms %7.2fms\n", n, s.median, s.p95);
+            std::printf("%-10d %7.2fms %7.2fms %8.2fms\n", n, s.median, s.p95, s.wallP95);
             std::fflush(stdout);
         }
     }

@@ -1,5 +1,7 @@
 #include "render/qpainter/PainterSurface.h"
 
+#include "render/qpainter/SmallFill.h"
+
 #include <QPainter>
 #include <QtMath>
 #include <algorithm>
@@ -145,6 +147,7 @@ struct PainterSurface::Impl {
     std::vector<std::unique_ptr<Pooled>> pool;
     std::vector<Pooled*> layerOfTarget; // parallel to stack (nullptr for the root)
     std::vector<quint32> lineTmp;
+    SmallFill small;
 
     Target& top() { return *stack.back(); }
 
@@ -424,6 +427,7 @@ Surface PainterSurface::begin(QImage& target, const SurfaceEnvironment* environm
     end();
     if (target.format() != QImage::Format_ARGB32_Premultiplied)
         target.convertTo(QImage::Format_ARGB32_Premultiplied);
+    target.bits(); // own the pixels: fast fills write to them directly
     d->root = &target;
     if (d->size != target.size()) {
         d->pool.clear();
@@ -450,6 +454,30 @@ void PainterSurface::fill(const SurfaceState& s, const Path& path, const Shading
                           FillStyle style) {
     if (d->stack.empty())
         return;
+    if (shading.kind == Shading::Kind::color && style.rule == FillRule::nonZero &&
+        style.antialiased && !Impl::needsIsolation(s) && s.blend == BlendMode::normal &&
+        !s.hasClipPath) {
+        // Small solid shapes (particles) skip QPainter's per-call setup.
+        QRect clip = d->canvas();
+        if (s.clipped)
+            clip = clip.intersected(QRect(
+                QPoint(int(std::lround(s.clipRect.left())), int(std::lround(s.clipRect.top()))),
+                QPoint(int(std::lround(s.clipRect.right())) - 1,
+                       int(std::lround(s.clipRect.bottom())) - 1)));
+        const QRect box = d->small.prepare(path.qt(), s.ctm, clip);
+        if (box.isEmpty())
+            return;
+        if (qint64(box.width()) * box.height() <= SmallFill::maxArea) {
+            const Color& c = shading.flat;
+            auto channel = [](double v) { return int(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+            const QRgb premultiplied =
+                qPremultiply(qRgba(channel(c.r), channel(c.g), channel(c.b), channel(c.a)));
+            Impl::Target& t = d->top();
+            d->small.fill(*t.image, premultiplied, s.opacity);
+            t.dirty = t.dirty.united(box);
+            return;
+        }
+    }
     const QBrush brush = toBrush(shading);
     const Qt::FillRule rule = style.rule == FillRule::evenOdd ? Qt::OddEvenFill : Qt::WindingFill;
     const QPainterPath& q = path.qt();
@@ -525,11 +553,10 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
                 p.setCompositionMode(QPainter::CompositionMode_SourceIn);
                 p.fillRect(bounds, qc);
             }
-            Image tintedImage(layer->image);
             local.ctm = Affine();
             const QRectF br(bounds);
             d->run(local, br, 0, false, false,
-                   [&](QPainter& p) { p.drawImage(br, tintedImage.bitmap(), br); });
+                   [&](QPainter& p) { p.drawImage(br, layer->image, br); });
         }
         d->release(layer, bounds);
         return;
