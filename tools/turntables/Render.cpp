@@ -321,7 +321,7 @@ Image renderSheet(const Toy& toy, int cell, int threads) {
     const Tracer tracer(toy);
 
     auto sample = [&](int frame, float x, float y) {
-        float a = 2 * kPi * frame / frames;
+        float a = toy.yaw + 2 * kPi * frame / frames;
         Frame f{std::cos(a), std::sin(a)};
         float u = (x / cell) * 2 - 1, v = 1 - (y / cell) * 2;
         V3 dir = normalize(cam.fwd + cam.right * (u * cam.tanHalf) + cam.up * (v * cam.tanHalf));

@@ -39,6 +39,9 @@ struct Toy {
     Material (*surface)(int mat, V3 p, V3& n);
     float shadowSoftness = 10; // key-light penumbra (larger is sharper)
     float aoScale = 1;         // reach of ambient occlusion
+    // Turn of frame 0, radians: piles mostly show frames near 0, so toys that read best in a
+    // three-quarter view start turned.
+    float yaw = 0;
 };
 
 // Every sheet the renderer knows, in a fixed order.

@@ -64,6 +64,6 @@ Material surface(int mat, V3 p, V3& n) {
 
 } // namespace
 
-const Toy goldBalloon{"gold-balloon", 8, 0.95f, 0.12f, -0.02f, map, surface};
+const Toy goldBalloon{"gold-balloon", 8, 0.95f, 0.12f, -0.02f, map, surface, 10.f, 1.f, 0.4f};
 
 } // namespace turntables

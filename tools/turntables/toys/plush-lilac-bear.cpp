@@ -63,6 +63,6 @@ Material surface(int mat, V3 p, V3& n) {
 
 } // namespace
 
-const Toy plushLilacBear{"plush-lilac-bear", 4, 1.0f, 0.16f, 0.0f, map, surface, 8.f};
+const Toy plushLilacBear{"plush-lilac-bear", 4, 1.0f, 0.16f, 0.0f, map, surface, 8.f, 1.f, 0.35f};
 
 } // namespace turntables

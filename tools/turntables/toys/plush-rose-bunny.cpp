@@ -77,6 +77,6 @@ Material surface(int mat, V3 p, V3& n) {
 
 } // namespace
 
-const Toy plushRoseBunny{"plush-rose-bunny", 4, 1.0f, 0.16f, 0.0f, map, surface, 8.f};
+const Toy plushRoseBunny{"plush-rose-bunny", 4, 1.0f, 0.16f, 0.0f, map, surface, 8.f, 1.f, 0.35f};
 
 } // namespace turntables

@@ -55,6 +55,6 @@ Material surface(int mat, V3, V3&) {
 
 } // namespace
 
-const Toy ribbonGift{"ribbon-gift", 8, 1.05f, 0.34f, -0.02f, map, surface};
+const Toy ribbonGift{"ribbon-gift", 8, 1.05f, 0.34f, -0.02f, map, surface, 10.f, 1.f, 0.55f};
 
 } // namespace turntables
