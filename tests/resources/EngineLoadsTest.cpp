@@ -4,6 +4,7 @@
 
 #include "ResourceCheck.h"
 #include "render/Assets.h"
+#include "render/LottiePlayer.h"
 #include "render/MaxxingToy.h"
 #include "render/Turntable.h"
 #include "services/Resources.h"
@@ -65,6 +66,37 @@ TEST_F(EngineLoads, EveryToySheetIsListedWithItsColumnsAndBuilds) {
     const auto countdownGift = Turntable::build(MaxxingToy::gift, 128, true);
     ASSERT_NE(countdownGift, nullptr);
     EXPECT_EQ(countdownGift->variants.size(), 1u);
+}
+
+TEST_F(EngineLoads, EveryClipLoadsAndDrawsBelowTheHeadroom) {
+    // View sizes as the scenes lay them out on a 1920 x 1080 screen.
+    struct Case {
+        LottieClip clip;
+        QSize view;
+    } cases[] = {{LottieClip::sleigh, {720, 540}},
+                 {LottieClip::orangeCat, {270, 270}},
+                 {LottieClip::tuxedoCat, {378, 270}},
+                 {LottieClip::hangingSanta, {1920, 1080}}};
+    for (const Case& c : cases) {
+        const std::string name = rawValue(c.clip).toStdString();
+        bool listed = false;
+        for (const resourcecheck::Entry& e : manifest().entries)
+            listed = listed || (e.kind == resourcecheck::Kind::Clip && e.name == rawValue(c.clip));
+        EXPECT_TRUE(listed) << name << " is missing from the manifest";
+        const auto clip = ClipAnimation::load(c.clip);
+        ASSERT_NE(clip, nullptr) << name;
+        EXPECT_GT(clip->totalFrames(), 1) << name;
+        const double headroom = 0.2;
+        const ClipFrame frame = clip->render({1.3, headroom, c.view}, discoLook(c.clip));
+        ASSERT_FALSE(frame.image.isNull()) << name;
+        EXPECT_GE(frame.rect.top(), int(headroom * c.view.height())) << name;
+        int drawn = 0;
+        for (int y = 0; y < frame.image.height(); ++y)
+            for (int x = 0; x < frame.image.width(); ++x)
+                drawn += qAlpha(frame.image.pixel(x, y)) > 0;
+        // The character is drawn, not a speck (the hanging Santa is slim in a wide frame).
+        EXPECT_GT(drawn, frame.image.width() * frame.image.height() / 50) << name;
+    }
 }
 
 } // namespace

@@ -73,6 +73,14 @@ TEST(RequestedResources, ClipsLoadAndDraw) {
     expectAllPresentAndSound(Kind::Clip);
 }
 
+TEST(RequestedResources, CreditsPageIsInstalled) {
+    // The tray menu's credit item opens this file from the resources tree.
+    QFile credits(QStringLiteral(JUBRIX_TEST_RESOURCES) + QStringLiteral("/CREDITS.md"));
+    ASSERT_TRUE(credits.open(QIODevice::ReadOnly)) << credits.fileName().toStdString();
+    const QString text = QString::fromUtf8(credits.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("made for Jubrix by its own")));
+}
+
 TEST(ResourceManifest, ParsesAndNamesEachResourceOnce) {
     ASSERT_TRUE(manifest().error.isEmpty()) << manifest().error.toStdString();
     std::map<QString, int> seen;
