@@ -294,9 +294,11 @@ TEST(Desktop, ToyPanelOnTheMainDisplayTakesTheKeyboard) {
     EXPECT_FALSE(c.overlays.created[0]->key);
     EXPECT_TRUE(c.overlays.created[1]->key);
     c.play(SceneID::revenue);
-    for (const auto& r : c.overlays.created)
-        if (r->scene == SceneID::revenue)
+    for (const auto& r : c.overlays.created) {
+        if (r->scene == SceneID::revenue) {
             EXPECT_FALSE(r->key);
+        }
+    }
 }
 
 TEST(Desktop, HanukkahFrameKeepsClearOfTheTopPanel) {

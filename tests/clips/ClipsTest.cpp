@@ -266,8 +266,9 @@ TEST(DiscoLight, ColoursOnlyTheCharacter) {
         for (int x = 0; x < 60; ++x) {
             const QRgb a = before.pixel(x, y), b = img.pixel(x, y);
             ASSERT_EQ(qAlpha(a), qAlpha(b));
-            if (qAlpha(a) == 0)
+            if (qAlpha(a) == 0) {
                 ASSERT_EQ(b, 0u);
+            }
             ASSERT_LE(qRed(b), qAlpha(b));
             ASSERT_LE(qGreen(b), qAlpha(b));
             ASSERT_LE(qBlue(b), qAlpha(b));

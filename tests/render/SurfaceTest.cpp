@@ -3,6 +3,10 @@
 #include "render/qpainter/PainterSurface.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace jubrix;
@@ -188,6 +192,122 @@ TEST_F(PixelTest, DashedStrokesLeaveGaps) {
     EXPECT_EQ(qAlpha(img.pixel(5, 50)), 255);
     EXPECT_EQ(qAlpha(img.pixel(15, 50)), 0);
     EXPECT_EQ(qAlpha(img.pixel(25, 50)), 255);
+}
+
+// Small solid fills take a fast path of their own; they must match what QPainter draws.
+TEST_F(PixelTest, SmallSolidFillsMatchQPainter) {
+    auto star = [] {
+        QPainterPath p; // a pentagram: its centre is wound twice
+        for (int i = 0; i < 5; ++i) {
+            const double a = -M_PI / 2 + i * 4 * M_PI / 5;
+            const QPointF v(50 + 20 * std::cos(a), 50 + 20 * std::sin(a));
+            i == 0 ? p.moveTo(v) : p.lineTo(v);
+        }
+        p.closeSubpath();
+        return p;
+    };
+    auto holed = [] {
+        QPainterPath p; // outer square clockwise, inner one counter-clockwise: a hole
+        p.addRect(QRectF(20.5, 20.5, 40, 40));
+        p.moveTo(30.2, 30.2);
+        p.lineTo(30.2, 50.7);
+        p.lineTo(50.7, 50.7);
+        p.lineTo(50.7, 30.2);
+        p.closeSubpath();
+        return p;
+    };
+    auto shape = [](auto build) { return build; };
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        double rotation; // radians about the canvas centre
+        double opacity;
+    } cases[] = {
+        {"fractional rect", shape([] {
+             QPainterPath p;
+             p.addRect(10.3, 20.6, 7.5, 3.2);
+             return p;
+         })(),
+         0, 1},
+        {"ellipse", shape([] {
+             QPainterPath p;
+             p.addEllipse(QRectF(40.25, 40.75, 12, 9));
+             return p;
+         })(),
+         0, 1},
+        {"rotated ellipse", shape([] {
+             QPainterPath p;
+             p.addEllipse(QRectF(30, 45, 30, 8));
+             return p;
+         })(),
+         0.7, 0.6},
+        {"pentagram", star(), 0, 1},
+        {"hole", holed(), 0.3, 1},
+        {"past the top left", shape([] {
+             QPainterPath p;
+             p.addEllipse(QRectF(-5.5, -4.2, 14, 12));
+             return p;
+         })(),
+         0, 1},
+        {"past the bottom right", shape([] {
+             QPainterPath p;
+             p.addEllipse(QRectF(93.6, 95.1, 12, 10));
+             return p;
+         })(),
+         0, 0.5},
+        {"sliver", shape([] {
+             QPainterPath p;
+             p.addRect(12.1, 5, 0.3, 60);
+             return p;
+         })(),
+         0, 1},
+    };
+    const QColor background(0, 0, 200, 128);
+    const Color orange{1, 0.55, 0.1, 0.9};
+    for (const Case& c : cases) {
+        QImage fast(100, 100, QImage::Format_ARGB32_Premultiplied);
+        fast.fill(background);
+        {
+            Surface s = backend.begin(fast, &env);
+            s.translateBy(50, 50);
+            s.rotate(c.rotation);
+            s.translateBy(-50, -50);
+            s.setOpacity(c.opacity);
+            s.fill(Path(c.path), orange);
+            backend.end();
+        }
+        QImage reference(100, 100, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(background);
+        {
+            QPainter p(&reference);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(50, 50);
+            p.rotate(qRadiansToDegrees(c.rotation));
+            p.translate(-50, -50);
+            p.setOpacity(c.opacity);
+            QPainterPath winding = c.path;
+            winding.setFillRule(Qt::WindingFill);
+            p.fillPath(winding, QColor::fromRgbF(1, 0.55f, 0.1f, 0.9f));
+        }
+        int worst = 0;
+        qint64 redFast = 0, redReference = 0, changed = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QRgb a = fast.pixel(x, y), b = reference.pixel(x, y);
+                worst =
+                    std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                redFast += qRed(a);
+                redReference += qRed(b);
+                changed += b != background.rgba() ? 1 : 0;
+            }
+        EXPECT_GT(changed, 0) << c.name;
+        // Edge coverage may round differently by a few levels (QPainter's own coverage of a
+        // sub-pixel sliver is a few percent high); the amount of paint must agree.
+        EXPECT_LE(worst, 24) << c.name;
+        EXPECT_NEAR(double(redFast), double(redReference), 0.05 * double(redReference) + 64)
+            << c.name;
+    }
 }
 
 TEST(PathTest, TrimmedKeepsTheRequestedShareOfTheLength) {

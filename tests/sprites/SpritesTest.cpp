@@ -31,12 +31,6 @@ QImage codedSheet(int columns, int cell, int width = -1, int height = -1) {
     return img;
 }
 
-QImage flatSheet(int columns, int cell, QRgb colour) {
-    QImage img(columns * cell, cell * columns / 2, QImage::Format_ARGB32);
-    img.fill(colour);
-    return img;
-}
-
 bool writeWebp(const QImage& image, const QString& path) {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     uint8_t* out = nullptr;
@@ -289,8 +283,9 @@ TEST(ToyPiles, ButtonPileForWideButtons) {
         // Nothing rests below the floor or deeper than its ellipse allows.
         EXPECT_LE(p.y, 1 - 0.82 * p.radiusY + 1e-12);
         EXPECT_GE(p.y, -p.radiusY);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(p.release, loose[i - 1].release);
+        }
     }
 }
 
