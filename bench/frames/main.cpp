@@ -1,6 +1,7 @@
 // Frame-time benchmark: for every scene whose canvas draws, the median and 95th-percentile time of
 // one frame at 1920x1080 and 3840x2160 on this thread, through the same frame path as the
-// overlays, after a warm-up; and a paper-confetti stress of N pieces. Not a test: it prints.
+// overlays, after a warm-up; and a paper-confetti stress of N pieces. Beside each, how much the
+// heap grew over the measured frames (playing should not grow it). Not a test: it prints.
 //
 //   bench_frames [--frames N] [--scene NAME]
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <vector>
 
 using namespace jubrix;
@@ -35,8 +37,15 @@ double wallMs() {
         .count();
 }
 
+// Bytes the heap holds now (small blocks and mapped large ones, such as pixel buffers).
+long long heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
 struct Stats {
     double median = 0, p95 = 0, wallP95 = 0;
+    long long heapGrowth = 0; // from the end of warm-up to the last frame
 };
 
 Stats stats(std::vector<double> cpu, std::vector<double> wall) {
@@ -44,7 +53,7 @@ Stats stats(std::vector<double> cpu, std::vector<double> wall) {
         std::sort(v.begin(), v.end());
         return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
     };
-    return {at(cpu, 0.5), at(cpu, 0.95), at(wall, 0.95)};
+    return {at(cpu, 0.5), at(cpu, 0.95), at(wall, 0.95), 0};
 }
 
 // True when the scene's canvas draws anything at some time in its first seconds.
@@ -77,7 +86,12 @@ Stats timeScene(SceneID scene, QSize size, int frames) {
     const double fps = frameRate(scene);
     const double length = duration(scene).value_or(12);
     std::vector<double> cpu, wall;
+    cpu.reserve(size_t(frames));
+    wall.reserve(size_t(frames));
+    long long heapAfterWarmUp = 0;
     for (int i = -10; i < frames; ++i) { // ten frames of warm-up
+        if (i == 0)
+            heapAfterWarmUp = heapBytes();
         // Spread the samples over the scene's whole nominal length.
         const double t = i < 0 ? 1.0 + i / fps : length * (i + 0.5) / frames;
         const PlaybackFrame frame = p.frameAt(t);
@@ -88,7 +102,9 @@ Stats timeScene(SceneID scene, QSize size, int frames) {
             wall.push_back(wallMs() - w0);
         }
     }
-    return stats(cpu, wall);
+    Stats s = stats(cpu, wall);
+    s.heapGrowth = heapBytes() - heapAfterWarmUp;
+    return s;
 }
 
 Stats timeStress(int count, QSize size, int frames) {
@@ -96,7 +112,12 @@ Stats timeStress(int count, QSize size, int frames) {
     PainterSurface backend;
     SurfaceEnvironment env;
     std::vector<double> cpu, wall;
+    cpu.reserve(size_t(frames));
+    wall.reserve(size_t(frames));
+    long long heapAfterWarmUp = 0;
     for (int i = -10; i < frames; ++i) {
+        if (i == 0)
+            heapAfterWarmUp = heapBytes();
         const double c0 = cpuMs(), w0 = wallMs();
         target.fill(Qt::transparent);
         Surface root = backend.begin(target, &env);
@@ -113,7 +134,9 @@ Stats timeStress(int count, QSize size, int frames) {
             wall.push_back(wallMs() - w0);
         }
     }
-    return stats(cpu, wall);
+    Stats s = stats(cpu, wall);
+    s.heapGrowth = heapBytes() - heapAfterWarmUp;
+    return s;
 }
 
 } // namespace
@@ -133,8 +156,9 @@ int main(int argc, char** argv) {
     }
 
     std::printf("frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
-    std::printf("%-28s %-10s %9s %9s %9s %7s %10s\n", "scene", "size", "median", "p95", "budget",
-                "p95/bud", "wall p95");
+    std::printf("heap = bytes the heap gained from the end of warm-up to the last frame\n");
+    std::printf("%-28s %-10s %9s %9s %9s %7s %10s %9s\n", "scene", "size", "median", "p95",
+                "budget", "p95/bud", "wall p95", "heap");
     const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
     for (SceneID scene : Scenes::allCases()) {
         if (!only.isEmpty() && rawValue(scene) != only)
@@ -144,18 +168,19 @@ int main(int argc, char** argv) {
         const double budget = 1000.0 / frameRate(scene);
         for (QSize size : sizes) {
             const Stats s = timeScene(scene, size, frames);
-            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms\n",
+            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %9lld\n",
                         rawValue(scene).toUtf8().constData(), size.width(), size.height(), s.median,
-                        s.p95, budget, s.p95 / budget, s.wallP95);
+                        s.p95, budget, s.p95 / budget, s.wallP95, s.heapGrowth);
             std::fflush(stdout);
         }
     }
     if (only.isEmpty()) {
         std::printf("\npaper confetti stress at 1920x1080 (budget 16.67 ms)\n");
-        std::printf("%-10s %9s %9s %10s\n", "pieces", "median", "p95", "wall p95");
+        std::printf("%-10s %9s %9s %10s %9s\n", "pieces", "median", "p95", "wall p95", "heap");
         for (int n : {500, 2000, 5000, 10000}) {
             const Stats s = timeStress(n, QSize(1920, 1080), std::max(60, frames / 2));
-            std::printf("%-10d %7.2fms %7.2fms %8.2fms\n", n, s.median, s.p95, s.wallP95);
+            std::printf("%-10d %7.2fms %7.2fms %8.2fms %9lld\n", n, s.median, s.p95, s.wallP95,
+                        s.heapGrowth);
             std::fflush(stdout);
         }
     }

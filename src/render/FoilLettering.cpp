@@ -2,11 +2,11 @@
 
 #include "render/BoundedCache.h"
 #include "render/Surface.h"
+#include "render/qpainter/Rasterize.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -219,17 +219,12 @@ QImage texture(const Layout& layout, int pixelEm) {
 
     // Glyph mask, white on black. The bitmap is laid out bottom-up as a Core Graphics-style
     // context would be: the baseline sits (d + 3 - lowest glyph point) units above the bottom edge.
-    QImage maskImage(W, H, QImage::Format_Grayscale8);
+    QTransform toMask;
+    toMask.translate(s * (pad - layout.bounds.left()), H - s * (d + pad + layout.bounds.bottom()));
+    toMask.scale(s, s);
+    const QImage maskImage = rasterizeMask(layout.line, toMask, QSize(W, H));
     if (maskImage.isNull())
         return {};
-    maskImage.fill(0);
-    {
-        QPainter p(&maskImage);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.translate(s * (pad - layout.bounds.left()), H - s * (d + pad + layout.bounds.bottom()));
-        p.scale(s, s);
-        p.fillPath(layout.line, Qt::white);
-    }
     std::vector<std::uint8_t> mask(std::size_t(W) * H);
     for (int y = 0; y < H; ++y)
         std::copy_n(maskImage.constScanLine(y), W, mask.begin() + std::ptrdiff_t(y) * W);

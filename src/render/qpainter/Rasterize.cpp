@@ -24,4 +24,16 @@ QImage rasterizeSvg(const QString& path, QSize pixels) {
     return image;
 }
 
+QImage rasterizeMask(const QPainterPath& outline, const QTransform& transform, QSize pixels) {
+    QImage mask(pixels, QImage::Format_Grayscale8);
+    if (mask.isNull())
+        return {};
+    mask.fill(0);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setTransform(transform);
+    p.fillPath(outline, Qt::white);
+    return mask;
+}
+
 } // namespace jubrix
