@@ -3,7 +3,7 @@
 // overlays, after a warm-up; and a paper-confetti stress of N pieces. Beside each, how much the
 // heap grew over the measured frames (playing should not grow it). Not a test: it prints.
 //
-//   bench_frames [--frames N] [--scene NAME]
+//   bench_frames [--frames N] [--scene NAME | --stress]
 
 #include "catalog/Scenes.h"
 #include "render/PlaybackView.h"
@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     int frames = 240;
     QString only;
     const QStringList args = app.arguments();
+    const bool stressOnly = args.contains(u"--stress"_qs);
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--frames")
             frames = std::max(20, args[i + 1].toInt());
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
                 "budget", "p95/bud", "wall p95", "heap");
     const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
     for (SceneID scene : Scenes::allCases()) {
-        if (!only.isEmpty() && rawValue(scene) != only)
+        if (stressOnly || (!only.isEmpty() && rawValue(scene) != only))
             continue;
         if (!draws(scene))
             continue;

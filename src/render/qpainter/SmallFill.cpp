@@ -182,6 +182,17 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
         acc.resize(cells, 0.0f);
     rowMin.assign(size_t(h), stride);
     rowMax.assign(size_t(h), 0);
+    const int stridePixels = int(target.bytesPerLine() / 4);
+    auto* bits = reinterpret_cast<quint32*>(target.bits());
+    // Each row of a piece is a separate cache line (and often page) of a large target; asking for
+    // them before the edges are accumulated hides most of the memory latency.
+    for (int y = 0; y < h; ++y) {
+        const char* line = reinterpret_cast<const char*>(
+            bits + size_t(box.top() + y) * size_t(stridePixels) + box.left());
+        for (int b = 0; b < w * 4; b += 64)
+            __builtin_prefetch(line + b, 1);
+        __builtin_prefetch(line + w * 4 - 1, 1);
+    }
     int begin = 0;
     for (int end : contourEnds) {
         for (int i = begin; i < end; ++i)
@@ -189,27 +200,44 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
         begin = end;
     }
     const quint32 src = byteMul(color, quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5));
-    const int stridePixels = int(target.bytesPerLine() / 4);
-    auto* bits = reinterpret_cast<quint32*>(target.bits());
+    auto blendRun = [src](quint32* d, int n, float cover) {
+        if (cover < 1.0f / 512)
+            return;
+        const quint32 c = quint32(std::min(cover, 1.0f) * 255 + 0.5f);
+        const quint32 s = c >= 255 ? src : byteMul(src, c);
+        const quint32 sa = s >> 24;
+        if (sa == 255) {
+            std::fill_n(d, n, s);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            d[i] = s + byteMul(d[i], 255 - sa);
+    };
     for (int y = 0; y < h; ++y) {
         float* row = acc.data() + size_t(y) * size_t(stride);
         quint32* dst = bits + size_t(box.top() + y) * size_t(stridePixels) + box.left();
         // Only the cells edges touched change; past the last one each row sums back to zero.
         const int from = rowMin[size_t(y)], to = std::min(rowMax[size_t(y)], stride);
+        const int end = std::min(to, w);
         float sum = 0;
-        for (int x = from; x < to; ++x) {
-            sum += row[x];
-            row[x] = 0;
-            if (x >= w)
+        int x = from;
+        while (x < end) {
+            if (row[x] != 0) {
+                sum += row[x];
+                row[x] = 0;
+                blendRun(dst + x, 1, std::abs(sum));
+                ++x;
                 continue;
-            const float cover = std::min(std::abs(sum), 1.0f);
-            if (cover < 1.0f / 512)
-                continue;
-            const quint32 c = quint32(cover * 255 + 0.5f);
-            const quint32 s = c >= 255 ? src : byteMul(src, c);
-            const quint32 sa = s >> 24;
-            dst[x] = sa == 255 ? s : s + byteMul(dst[x], 255 - sa);
+            }
+            // Between edges the coverage is constant: one colour for the whole run.
+            int run = x + 1;
+            while (run < end && row[run] == 0)
+                ++run;
+            blendRun(dst + x, run - x, std::abs(sum));
+            x = run;
         }
+        for (x = std::max(from, w); x < to; ++x)
+            row[x] = 0;
     }
 }
 
