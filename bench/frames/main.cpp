@@ -77,26 +77,19 @@ bool draws(SceneID scene) {
     return false;
 }
 
-Stats timeScene(SceneID scene, QSize size, int frames) {
-    QImage target(size, QImage::Format_ARGB32_Premultiplied);
-    PlaybackView view;
-    Playback p;
-    p.scene = scene;
-    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    const double fps = frameRate(scene);
-    const double length = duration(scene).value_or(12);
+// Times `draw(i)` for ten warm-up frames (i < 0) and then `frames` measured ones; `prepare(i)`
+// runs before each, outside the timing.
+template <class Prepare, class Draw> Stats measure(int frames, Prepare&& prepare, Draw&& draw) {
     std::vector<double> cpu, wall;
     cpu.reserve(size_t(frames));
     wall.reserve(size_t(frames));
     long long heapAfterWarmUp = 0;
-    for (int i = -10; i < frames; ++i) { // ten frames of warm-up
+    for (int i = -10; i < frames; ++i) {
         if (i == 0)
             heapAfterWarmUp = heapBytes();
-        // Spread the samples over the scene's whole nominal length.
-        const double t = i < 0 ? 1.0 + i / fps : length * (i + 0.5) / frames;
-        const PlaybackFrame frame = p.frameAt(t);
+        prepare(i);
         const double c0 = cpuMs(), w0 = wallMs();
-        view.render(frame, target);
+        draw(i);
         if (i >= 0) {
             cpu.push_back(cpuMs() - c0);
             wall.push_back(wallMs() - w0);
@@ -107,36 +100,42 @@ Stats timeScene(SceneID scene, QSize size, int frames) {
     return s;
 }
 
+Stats timeScene(SceneID scene, QSize size, int frames) {
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    PlaybackView view;
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const double fps = frameRate(scene);
+    const double length = duration(scene).value_or(12);
+    PlaybackFrame frame;
+    return measure(
+        frames,
+        [&](int i) {
+            // Spread the samples over the scene's whole nominal length.
+            frame = p.frameAt(i < 0 ? 1.0 + i / fps : length * (i + 0.5) / frames);
+        },
+        [&](int) { view.render(frame, target); });
+}
+
 Stats timeStress(int count, QSize size, int frames) {
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
     PainterSurface backend;
     SurfaceEnvironment env;
-    std::vector<double> cpu, wall;
-    cpu.reserve(size_t(frames));
-    wall.reserve(size_t(frames));
-    long long heapAfterWarmUp = 0;
-    for (int i = -10; i < frames; ++i) {
-        if (i == 0)
-            heapAfterWarmUp = heapBytes();
-        const double c0 = cpuMs(), w0 = wallMs();
-        target.fill(Qt::transparent);
-        Surface root = backend.begin(target, &env);
-        const double k = std::min(size.width() / 960.0, size.height() / 550.0);
-        root.scaleBy(k, k);
-        FestivalArt art;
-        art.w = size.width() / k;
-        art.h = size.height() / k;
-        art.t = 2 + i / 60.0;
-        art.paperStress(root, count);
-        backend.end();
-        if (i >= 0) {
-            cpu.push_back(cpuMs() - c0);
-            wall.push_back(wallMs() - w0);
-        }
-    }
-    Stats s = stats(cpu, wall);
-    s.heapGrowth = heapBytes() - heapAfterWarmUp;
-    return s;
+    const double k = std::min(size.width() / 960.0, size.height() / 550.0);
+    return measure(
+        frames, [](int) {},
+        [&](int i) {
+            target.fill(Qt::transparent);
+            Surface root = backend.begin(target, &env);
+            root.scaleBy(k, k);
+            FestivalArt art;
+            art.w = size.width() / k;
+            art.h = size.height() / k;
+            art.t = 2 + i / 60.0;
+            art.paperStress(root, count);
+            backend.end();
+        });
 }
 
 } // namespace
