@@ -112,8 +112,9 @@ Stats timeScene(SceneID scene, QSize size, int frames) {
     return measure(
         frames,
         [&](int i) {
-            // Spread the samples over the scene's whole nominal length.
-            frame = p.frameAt(i < 0 ? 1.0 + i / fps : length * (i + 0.5) / frames);
+            // Warm up on the scene's first frames, as a run starts (its fade-in takes the layers it
+            // keeps), then spread the samples over its whole nominal length.
+            frame = p.frameAt(i < 0 ? (i + 10) / fps : length * (i + 0.5) / frames);
         },
         [&](int) { view.render(frame, target); });
 }

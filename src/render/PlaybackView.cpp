@@ -33,7 +33,6 @@ void PlaybackView::setSnowPainter(LayerPainter painter) {
 void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double displayScale) {
     if (target.isNull())
         return;
-    target.fill(Qt::transparent);
     if (!(displayScale > 0))
         displayScale = 1;
     const Artwork& a = frame.artwork;
@@ -42,7 +41,7 @@ void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double dis
     environment.displayScale = displayScale;
     environment.snowLedges = a.snowLedges;
     environment.snowLedgeCount = a.snowLedgeCount;
-    Surface root = backend->begin(target, &environment);
+    Surface root = backend->begin(target, &environment, PainterSurface::Start::clear);
     root.scaleBy(displayScale, displayScale);
     paint(root, QSizeF(target.width() / displayScale, target.height() / displayScale), frame);
     backend->end();

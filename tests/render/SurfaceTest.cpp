@@ -118,6 +118,53 @@ TEST_F(PixelTest, LayerFadesAsOnePicture) {
     EXPECT_EQ(qAlpha(img.pixel(90, 10)), 0);
 }
 
+// A faded layer is composited only where it was drawn on; scattered pieces, one straddling tile
+// corners, must come out as compositing the whole layer would make them.
+TEST_F(PixelTest, ScatteredLayerCompositesLikeTheWholeLayer) {
+    const QRectF pieces[] = {
+        {3, 4, 10, 6}, {150, 20, 12, 30}, {60, 58, 12, 12}, {180, 170, 15, 25}};
+    const QImage img = paint(
+        [&](Surface& s) {
+            s.fill(Path::rect(QRectF(0, 0, 200, 100)), blue); // something underneath
+            Surface faded = s;
+            faded.setOpacity(0.4);
+            faded.drawLayer([&](Surface& layer) {
+                for (const QRectF& r : pieces)
+                    layer.fill(Path::ellipse(r), red);
+            });
+        },
+        QSize(200, 200));
+    QImage layer(200, 200, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const QRectF& r : pieces) {
+            QPainterPath e;
+            e.addEllipse(r);
+            p.fillPath(e, Qt::red);
+        }
+    }
+    QImage expected(200, 200, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter p(&expected);
+        p.fillRect(QRect(0, 0, 200, 100), Qt::blue);
+        p.setOpacity(0.4);
+        p.drawImage(0, 0, layer);
+    }
+    int worst = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QRgb a = img.pixel(x, y), b = expected.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qBlue(a) - qBlue(b)),
+                              std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    // Antialiased edges of the fast fill may differ by a few levels; a missing piece would not.
+    EXPECT_LE(worst, 12);
+    EXPECT_NEAR(qRed(img.pixel(186, 182)), qRed(expected.pixel(186, 182)), 2);
+}
+
 TEST_F(PixelTest, ClipToLayerMasksLaterDrawing) {
     const QImage img = paint([](Surface& s) {
         Surface masked = s;

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,35 @@ TEST(ConfettiThrow, SameTimeSamePixelsAndSeekingEqualsPlaying) {
             for (int x = 0; x < seeked.width(); ++x)
                 opaque += qAlpha(seeked.pixel(x, y)) > 0;
         EXPECT_GT(opaque, 500) << rawValue(scene).toStdString();
+    }
+}
+
+// Frames drawn into one reused image are cleared only where the previous frame drew; whatever
+// that frame left, or someone else painted since, must not show in the next one.
+TEST(ConfettiThrow, ReusedFrameImageEqualsAFreshOne) {
+    for (SceneID scene : {SceneID::colorfulThrow, SceneID::confettiThrow}) {
+        Playback p;
+        p.scene = scene;
+        p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        p.runLength = 7;
+        PlaybackView reusing;
+        QImage reused(480, 275, QImage::Format_ARGB32_Premultiplied);
+        reused.fill(Qt::red); // garbage before the first frame
+        // Fading in (through a layer), full, and fading out, with gaps so pieces move far.
+        const double times[] = {0.1, 0.15, 1.0, 2.5, 2.55, 4.0, 6.9, 6.95, 3.0};
+        ASSERT_LT(p.frameAt(0.1).opacity, 1); // the fades are drawn through a layer
+        ASSERT_LT(p.frameAt(6.95).opacity, 1);
+        for (double t : times) {
+            if (t == 3.0) {
+                QPainter painter(&reused); // someone else draws between frames
+                painter.fillRect(QRect(10, 10, 100, 50), Qt::blue);
+            }
+            reusing.render(p.frameAt(t), reused);
+            PlaybackView fresh;
+            QImage expected(480, 275, QImage::Format_ARGB32_Premultiplied);
+            fresh.render(p.frameAt(t), expected);
+            EXPECT_EQ(reused, expected) << rawValue(scene).toStdString() << " at " << t;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "render/qpainter/PainterSurface.h"
 
+#include "render/qpainter/DirtyTiles.h"
 #include "render/qpainter/SmallFill.h"
 
 #include <QPainter>
@@ -125,7 +126,8 @@ struct PainterSurface::Impl {
     struct Target {
         QImage* image = nullptr; // the root target or a pooled layer
         QPainter painter;
-        QRect dirty; // device area drawn since the last clear
+        QRect dirty;                 // bounding box of what was drawn since the last clear
+        DirtyTiles* tiles = nullptr; // the same, tile by tile
         bool isMask = false;
         // What the painter currently has set, to skip redundant state changes.
         std::uint64_t clipId = ~0ull;
@@ -137,11 +139,16 @@ struct PainterSurface::Impl {
     };
     struct Pooled {
         QImage image;
-        QRect dirty; // left over from its last use; cleared before reuse
+        DirtyTiles tiles; // drawn on since its last clear; cleared before reuse
         bool inUse = false;
     };
 
     QImage* root = nullptr;
+    // Tiles drawn on the root in the current frame, and the root's cache key when the last frame
+    // that started from a clear image ended: the same key means nothing else has touched it.
+    DirtyTiles rootTiles;
+    bool rootTracked = false;
+    qint64 lastRootKey = 0;
     QSize size;
     std::vector<std::unique_ptr<Target>> stack;
     std::vector<std::unique_ptr<Pooled>> pool;
@@ -155,35 +162,29 @@ struct PainterSurface::Impl {
         for (auto& p : pool) {
             if (!p->inUse && p->image.size() == size) {
                 p->inUse = true;
-                clearRect(p->image, p->dirty);
-                p->dirty = QRect();
+                p->tiles.clear(p->image);
+                p->tiles.reset(size);
                 return p.get();
             }
         }
         auto p = std::make_unique<Pooled>();
         p->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         p->image.fill(Qt::transparent);
+        p->tiles.reset(size);
         p->inUse = true;
         pool.push_back(std::move(p));
         return pool.back().get();
     }
-    void release(Pooled* p, const QRect& dirty) {
-        p->dirty = p->dirty.united(dirty);
-        p->inUse = false;
-    }
-
-    static void clearRect(QImage& img, const QRect& r0) {
-        const QRect r = r0.intersected(img.rect());
-        if (r.isEmpty())
-            return;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memset(reinterpret_cast<quint32*>(img.scanLine(y)) + r.left(), 0,
-                        size_t(r.width()) * 4);
+    void release(Pooled* p) { p->inUse = false; }
+    void mark(Target& t, const QRect& r) {
+        t.dirty = t.dirty.united(r);
+        t.tiles->add(r);
     }
 
     void push(QImage* img, bool isMask, Pooled* owner) {
         auto t = std::make_unique<Target>();
         t->image = img;
+        t->tiles = owner ? &owner->tiles : &rootTiles;
         t->isMask = isMask;
         t->painter.begin(img);
         stack.push_back(std::move(t));
@@ -368,7 +369,8 @@ struct PainterSurface::Impl {
         QPainter p(&layer);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(r.topLeft(), tmp->image, r);
-        release(tmp, r);
+        tmp->tiles.add(r);
+        release(tmp);
     }
 
     // --- drawing -------------------------------------------------------------------------------
@@ -390,7 +392,7 @@ struct PainterSurface::Impl {
             setSmooth(t, smooth);
             t.painter.setTransform(toQTransform(s.ctm));
             op(t.painter);
-            t.dirty = t.dirty.united(bounds);
+            mark(t, bounds);
             return;
         }
         Pooled* layer = acquire();
@@ -412,8 +414,9 @@ struct PainterSurface::Impl {
         applyOpacityAndMode(t, s.opacity, toQMode(s.blend));
         t.painter.setTransform(QTransform());
         t.painter.drawImage(bounds.topLeft(), layer->image, bounds);
-        t.dirty = t.dirty.united(bounds);
-        release(layer, bounds);
+        mark(t, bounds);
+        layer->tiles.add(bounds);
+        release(layer);
     }
 };
 
@@ -423,8 +426,11 @@ PainterSurface::~PainterSurface() {
     end();
 }
 
-Surface PainterSurface::begin(QImage& target, const SurfaceEnvironment* environment) {
+Surface PainterSurface::begin(QImage& target, const SurfaceEnvironment* environment, Start start) {
     end();
+    // Read before anything below touches the pixels (which changes the key).
+    const bool untouched =
+        d->lastRootKey != 0 && target.cacheKey() == d->lastRootKey && target.size() == d->size;
     if (target.format() != QImage::Format_ARGB32_Premultiplied)
         target.convertTo(QImage::Format_ARGB32_Premultiplied);
     target.bits(); // own the pixels: fast fills write to them directly
@@ -433,6 +439,18 @@ Surface PainterSurface::begin(QImage& target, const SurfaceEnvironment* environm
         d->pool.clear();
         d->size = target.size();
     }
+    d->rootTracked = start == Start::clear;
+    if (d->rootTracked) {
+        if (untouched) {
+            d->rootTiles.clear(target);
+        } else {
+            const std::size_t row = std::size_t(target.width()) * 4;
+            uchar* bits = target.bits();
+            for (int y = 0; y < target.height(); ++y)
+                std::memset(bits + std::size_t(y) * std::size_t(target.bytesPerLine()), 0, row);
+        }
+    }
+    d->rootTiles.reset(d->size);
     d->push(&target, false, nullptr);
     return Surface(this, environment);
 }
@@ -443,7 +461,11 @@ void PainterSurface::end() {
             d->layerOfTarget.back()->inUse = false;
         d->pop();
     }
-    d->root = nullptr;
+    if (d->root) {
+        // Only a frame that started clear knows everything on the image is in its tiles.
+        d->lastRootKey = d->rootTracked ? d->root->cacheKey() : 0;
+        d->root = nullptr;
+    }
 }
 
 QSize PainterSurface::pixelSize() const {
@@ -474,7 +496,7 @@ void PainterSurface::fill(const SurfaceState& s, const Path& path, const Shading
                 qPremultiply(qRgba(channel(c.r), channel(c.g), channel(c.b), channel(c.a)));
             Impl::Target& t = d->top();
             d->small.fill(*t.image, premultiplied, s.opacity);
-            t.dirty = t.dirty.united(box);
+            d->mark(t, box);
             return;
         }
     }
@@ -558,7 +580,8 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
             d->run(local, br, 0, false, false,
                    [&](QPainter& p) { p.drawImage(br, layer->image, br); });
         }
-        d->release(layer, bounds);
+        layer->tiles.add(bounds);
+        d->release(layer);
         return;
     }
     if (local.filterCount < SurfaceState::maxFilters) {
@@ -586,12 +609,25 @@ void PainterSurface::endLayer(const SurfaceState& s) {
     const QRect drawn = d->top().dirty;
     d->pop();
     if (!drawn.isEmpty()) {
-        const QRectF br(drawn);
         SurfaceState local = s;
         local.ctm = Affine();
-        d->run(local, br, 0, false, false, [&](QPainter& p) { p.drawImage(br, layer->image, br); });
+        auto composite = [&](const QRect& r) {
+            const QRectF br(r);
+            d->run(local, br, 0, false, false,
+                   [&](QPainter& p) { p.drawImage(br, layer->image, br); });
+        };
+        if (Impl::needsIsolation(local)) {
+            composite(drawn); // filters must see the whole layer at once
+        } else {
+            // Only the tiles drawn on: scattered pieces leave most of their bounding box clear.
+            layer->tiles.forEachRun([&](const QRect& run) {
+                const QRect r = run.intersected(drawn);
+                if (!r.isEmpty())
+                    composite(r);
+            });
+        }
     }
-    d->release(layer, drawn);
+    d->release(layer);
 }
 
 void PainterSurface::beginMask(const SurfaceState& s) {
@@ -618,7 +654,7 @@ QImage PainterSurface::endMask(const SurfaceState& s, double opacity) {
             dst[x] = uchar(a);
         }
     }
-    d->release(layer, drawn);
+    d->release(layer);
     return mask;
 }
 

@@ -16,10 +16,15 @@ public:
     PainterSurface(const PainterSurface&) = delete;
     PainterSurface& operator=(const PainterSurface&) = delete;
 
+    enum class Start {
+        keep,  // draw over what the target holds
+        clear, // start from a transparent target
+    };
     // Starts drawing into `target` (converted to ARGB32 premultiplied if it is not) and returns
     // the root surface: identity transform, scaled by nothing, no clip. `environment` must outlive
-    // the drawing.
-    Surface begin(QImage& target, const SurfaceEnvironment* environment);
+    // the drawing. With `Start::clear`, a target that is the one this backend drew last and has
+    // not been changed since is cleared only where that frame drew.
+    Surface begin(QImage& target, const SurfaceEnvironment* environment, Start start = Start::keep);
     // Finishes drawing (flushes the painter); the target is complete afterwards.
     void end();
 
