@@ -127,8 +127,7 @@ Stats timeStress(int count, QSize size, int frames) {
     return measure(
         frames, [](int) {},
         [&](int i) {
-            target.fill(Qt::transparent);
-            Surface root = backend.begin(target, &env);
+            Surface root = backend.begin(target, &env, PainterSurface::Start::clear);
             root.scaleBy(k, k);
             FestivalArt art;
             art.w = size.width() / k;
