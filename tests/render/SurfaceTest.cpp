@@ -357,6 +357,67 @@ TEST_F(PixelTest, SmallSolidFillsMatchQPainter) {
     }
 }
 
+// Small images under a transform take a fast path of their own; they must match QPainter's
+// smooth transformed drawing. (QPainter rounds a pure translation to whole pixels while the fast
+// path keeps the fraction, so the unscaled case sits on whole pixels.)
+TEST_F(PixelTest, SmallTransformedImagesMatchQPainter) {
+    QImage art(24, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) // a gradient with a see-through band and a hole
+            art.setPixel(x, y, qPremultiply(qRgba(10 * x, 15 * y, 200 - 8 * x, y == 7 ? 90 : 255)));
+    art.setPixel(5, 5, 0);
+    struct Case {
+        const char* name;
+        QTransform transform;
+        QRectF rect;
+        double opacity;
+    } cases[] = {
+        {"unscaled", QTransform::fromTranslate(10, 21), {0, 0, 24, 16}, 1},
+        {"enlarged", QTransform::fromTranslate(30, 30), {-10, -5, 55, 37}, 1},
+        {"rotated and shrunk", QTransform().translate(50, 50).rotate(30), {-8, -5, 17, 11}, 0.6},
+        {"squashed",
+         QTransform().translate(70, 40).rotate(-110).scale(0.3, 1),
+         {-12, -8, 24, 16},
+         1},
+        {"past the edge", QTransform().translate(95, 96).rotate(15), {-12, -8, 24, 16}, 1},
+    };
+    for (const Case& c : cases) {
+        const QTransform& q = c.transform;
+        const QImage fast = paint([&](Surface& s) {
+            s.concatenate(Affine{q.m11(), q.m12(), q.m21(), q.m22(), q.dx(), q.dy()});
+            s.setOpacity(c.opacity);
+            s.draw(Image(art), c.rect);
+        });
+        QImage reference(100, 100, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter p(&reference);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setTransform(q);
+            p.setOpacity(c.opacity);
+            p.drawImage(c.rect, art);
+        }
+        int differing = 0, drawn = 0;
+        qint64 alphaFast = 0, alphaReference = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QRgb a = fast.pixel(x, y), b = reference.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                differing += d > 8 ? 1 : 0;
+                drawn += qAlpha(b) > 0 ? 1 : 0;
+                alphaFast += qAlpha(a);
+                alphaReference += qAlpha(b);
+            }
+        ASSERT_GT(drawn, 20) << c.name;
+        // Only the outline may differ (QPainter cuts it hard, the fast path filters it).
+        EXPECT_LT(differing, drawn / 4 + 8) << c.name;
+        EXPECT_NEAR(double(alphaFast), double(alphaReference), 0.02 * double(alphaReference))
+            << c.name;
+    }
+}
+
 TEST(PathTest, TrimmedKeepsTheRequestedShareOfTheLength) {
     Path line;
     line.moveTo(0, 0);

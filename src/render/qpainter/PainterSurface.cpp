@@ -2,6 +2,7 @@
 
 #include "render/qpainter/DirtyTiles.h"
 #include "render/qpainter/SmallFill.h"
+#include "render/qpainter/SmallImage.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -176,6 +177,20 @@ struct PainterSurface::Impl {
         return pool.back().get();
     }
     void release(Pooled* p) { p->inUse = false; }
+    // Whether an operation in state `s` may write straight into the top target's pixels.
+    static bool canDrawDirectly(const SurfaceState& s) {
+        return !needsIsolation(s) && s.blend == BlendMode::normal && !s.hasClipPath;
+    }
+    // The device pixels such a direct write may touch.
+    QRect directClip(const SurfaceState& s) const {
+        QRect clip = canvas();
+        if (s.clipped)
+            clip = clip.intersected(QRect(
+                QPoint(int(std::lround(s.clipRect.left())), int(std::lround(s.clipRect.top()))),
+                QPoint(int(std::lround(s.clipRect.right())) - 1,
+                       int(std::lround(s.clipRect.bottom())) - 1)));
+        return clip;
+    }
     void mark(Target& t, const QRect& r) {
         t.dirty = t.dirty.united(r);
         t.tiles->add(r);
@@ -477,16 +492,9 @@ void PainterSurface::fill(const SurfaceState& s, const Path& path, const Shading
     if (d->stack.empty())
         return;
     if (shading.kind == Shading::Kind::color && style.rule == FillRule::nonZero &&
-        style.antialiased && !Impl::needsIsolation(s) && s.blend == BlendMode::normal &&
-        !s.hasClipPath) {
+        style.antialiased && d->canDrawDirectly(s)) {
         // Small solid shapes (particles) skip QPainter's per-call setup.
-        QRect clip = d->canvas();
-        if (s.clipped)
-            clip = clip.intersected(QRect(
-                QPoint(int(std::lround(s.clipRect.left())), int(std::lround(s.clipRect.top()))),
-                QPoint(int(std::lround(s.clipRect.right())) - 1,
-                       int(std::lround(s.clipRect.bottom())) - 1)));
-        const QRect box = d->small.prepare(path.qt(), s.ctm, clip);
+        const QRect box = d->small.prepare(path.qt(), s.ctm, d->directClip(s));
         if (box.isEmpty())
             return;
         if (qint64(box.width()) * box.height() <= SmallFill::maxArea) {
@@ -550,6 +558,15 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
     const bool smooth = image.interpolationQuality() != Image::Interpolation::none &&
                         image.interpolationQuality() != Image::Interpolation::low;
     if (!image.isTemplate() && !image.isTinted()) {
+        if (smooth && d->canDrawDirectly(s)) {
+            Impl::Target& t = d->top();
+            if (const auto box = SmallImage::draw(*t.image, image.bitmap(), source, rect, s.ctm,
+                                                  d->directClip(s), s.opacity)) {
+                if (!box->isEmpty())
+                    d->mark(t, *box);
+                return;
+            }
+        }
         d->run(s, rect, 1, false, smooth,
                [&](QPainter& p) { p.drawImage(rect, image.bitmap(), source); });
         return;

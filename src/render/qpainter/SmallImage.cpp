@@ -1,0 +1,110 @@
+#include "render/qpainter/SmallImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace jubrix::SmallImage {
+
+namespace {
+
+// Per-channel (x * a + y * b) / 256 on premultiplied ARGB, with a + b = 256.
+inline quint32 mix(quint32 x, quint32 a, quint32 y, quint32 b) {
+    quint32 t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+    t = (t >> 8) & 0xff00ff;
+    x = (((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b) & 0xff00ff00;
+    return x | t;
+}
+
+inline quint32 byteMul(quint32 x, quint32 a) {
+    quint32 t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
+                          const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied ||
+        target.format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    // Fixed-point texel coordinates below need the source to stay well inside 16 bits.
+    if (image.width() > 8192 || image.height() > 8192)
+        return std::nullopt;
+    if (!(rect.width() > 0 && rect.height() > 0 && source.width() > 0 && source.height() > 0))
+        return QRect();
+    const double det = m.a * m.d - m.b * m.c;
+    if (!std::isfinite(det) || std::abs(det) < 1e-12)
+        return QRect();
+    const QRect box = m.mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(clip);
+    if (box.isEmpty())
+        return QRect();
+    if (qint64(box.width()) * box.height() > maxArea)
+        return std::nullopt;
+
+    // Device point -> texel: undo `m`, then map `rect` onto `source`.
+    const double ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
+    const double itx = -(ia * m.tx + ic * m.ty), ity = -(ib * m.tx + id * m.ty);
+    const double sx = source.width() / rect.width(), sy = source.height() / rect.height();
+    const double ua = ia * sx, uc = ic * sx, ue = (itx - rect.left()) * sx + source.left();
+    const double vb = ib * sy, vd = id * sy, vf = (ity - rect.top()) * sy + source.top();
+
+    // Fixed point holds texel coordinates up to +-32767: a transform that squeezes the image to
+    // almost nothing could map the box's margin far outside that.
+    for (const QPointF& corner :
+         {QPointF(box.left(), box.top()), QPointF(box.right() + 1, box.top()),
+          QPointF(box.left(), box.bottom() + 1), QPointF(box.right() + 1, box.bottom() + 1)}) {
+        const double u = ua * corner.x() + uc * corner.y() + ue;
+        const double v = vb * corner.x() + vd * corner.y() + vf;
+        if (!(std::abs(u) < 30000 && std::abs(v) < 30000))
+            return std::nullopt;
+    }
+
+    // Texels that exist: the source rectangle's whole pixels inside the image.
+    const QRect texels = source.toAlignedRect().intersected(image.rect());
+    if (texels.isEmpty())
+        return QRect();
+    const int tx0 = texels.left(), tx1 = texels.right(), ty0 = texels.top(), ty1 = texels.bottom();
+    const auto* bits = reinterpret_cast<const quint32*>(image.constBits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto texel = [&](int x, int y) -> quint32 {
+        return x < tx0 || x > tx1 || y < ty0 || y > ty1 ? 0u : bits[y * stride + x];
+    };
+    const quint32 alpha = quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5);
+    if (alpha == 0)
+        return QRect();
+
+    const qsizetype dstStride = target.bytesPerLine() / 4;
+    auto* dstBits = reinterpret_cast<quint32*>(target.bits());
+    constexpr double one = 65536;
+    const int du = int(std::lround(ua * one)), dv = int(std::lround(vb * one));
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        // Pixel centres sample texel centres: both are offset by half a unit.
+        const double px = box.left() + 0.5, py = y + 0.5;
+        int u = int(std::lround((ua * px + uc * py + ue - 0.5) * one));
+        int v = int(std::lround((vb * px + vd * py + vf - 0.5) * one));
+        quint32* dst = dstBits + y * dstStride;
+        for (int x = box.left(); x <= box.right(); ++x, u += du, v += dv) {
+            const int x0 = u >> 16, y0 = v >> 16;
+            if (x0 < tx0 - 1 || x0 > tx1 || y0 < ty0 - 1 || y0 > ty1)
+                continue;
+            const quint32 fx = quint32(u >> 8) & 0xff, fy = quint32(v >> 8) & 0xff;
+            const quint32 top = mix(texel(x0, y0), 256 - fx, texel(x0 + 1, y0), fx);
+            const quint32 bottom = mix(texel(x0, y0 + 1), 256 - fx, texel(x0 + 1, y0 + 1), fx);
+            quint32 s = mix(top, 256 - fy, bottom, fy);
+            if (alpha != 255)
+                s = byteMul(s, alpha);
+            const quint32 sa = s >> 24;
+            if (sa == 0)
+                continue;
+            dst[x] = sa == 255 ? s : s + byteMul(dst[x], 255 - sa);
+        }
+    }
+    return box;
+}
+
+} // namespace jubrix::SmallImage
