@@ -82,19 +82,56 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     auto* dstBits = reinterpret_cast<quint32*>(target.bits());
     constexpr double one = 65536;
     const int du = int(std::lround(ua * one)), dv = int(std::lround(vb * one));
+    // Narrows [from, to] to the x where lo <= a + b x < hi (with a pixel to spare either side).
+    auto narrow = [](double a, double b, double lo, double hi, double& from, double& to) {
+        if (std::abs(b) < 1e-9) {
+            if (a < lo || a >= hi)
+                to = from - 1;
+            return;
+        }
+        double x0 = (lo - a) / b, x1 = (hi - a) / b;
+        if (x0 > x1)
+            std::swap(x0, x1);
+        from = std::max(from, std::floor(x0) - 1);
+        to = std::min(to, std::ceil(x1) + 1);
+    };
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        // Pixel centres sample texel centres: both are offset by half a unit.
-        const double px = box.left() + 0.5, py = y + 0.5;
-        int u = int(std::lround((ua * px + uc * py + ue - 0.5) * one));
-        int v = int(std::lround((vb * px + vd * py + vf - 0.5) * one));
+        // Pixel centres sample texel centres: both are offset by half a unit. Only the span of
+        // the row whose samples touch a texel is walked.
+        const double py = y + 0.5;
+        const double uRow = uc * py + ue - 0.5, vRow = vd * py + vf - 0.5;
+        double from = box.left(), to = box.right();
+        narrow(uRow + 0.5 * ua, ua, tx0 - 1, tx1 + 1, from, to);
+        narrow(vRow + 0.5 * vb, vb, ty0 - 1, ty1 + 1, from, to);
+        if (from > to)
+            continue;
+        const int xFrom = int(from), xTo = int(to);
+        const double px = xFrom + 0.5;
+        int u = int(std::lround((ua * px + uRow) * one));
+        int v = int(std::lround((vb * px + vRow) * one));
         quint32* dst = dstBits + y * dstStride;
-        for (int x = box.left(); x <= box.right(); ++x, u += du, v += dv) {
+        for (int x = xFrom; x <= xTo; ++x, u += du, v += dv) {
             const int x0 = u >> 16, y0 = v >> 16;
             if (x0 < tx0 - 1 || x0 > tx1 || y0 < ty0 - 1 || y0 > ty1)
                 continue;
+            quint32 t00, t10, t01, t11;
+            if (x0 >= tx0 && x0 < tx1 && y0 >= ty0 && y0 < ty1) {
+                const quint32* row = bits + y0 * stride + x0;
+                t00 = row[0];
+                t10 = row[1];
+                t01 = row[stride];
+                t11 = row[stride + 1];
+            } else {
+                t00 = texel(x0, y0);
+                t10 = texel(x0 + 1, y0);
+                t01 = texel(x0, y0 + 1);
+                t11 = texel(x0 + 1, y0 + 1);
+            }
+            if ((t00 | t10 | t01 | t11) == 0)
+                continue; // clear artwork around the shape
             const quint32 fx = quint32(u >> 8) & 0xff, fy = quint32(v >> 8) & 0xff;
-            const quint32 top = mix(texel(x0, y0), 256 - fx, texel(x0 + 1, y0), fx);
-            const quint32 bottom = mix(texel(x0, y0 + 1), 256 - fx, texel(x0 + 1, y0 + 1), fx);
+            const quint32 top = mix(t00, 256 - fx, t10, fx);
+            const quint32 bottom = mix(t01, 256 - fx, t11, fx);
             quint32 s = mix(top, 256 - fy, bottom, fy);
             if (alpha != 255)
                 s = byteMul(s, alpha);
