@@ -1,24 +1,14 @@
 #include "render/qpainter/SmallFill.h"
 
+#include "render/qpainter/PixelMath.h"
+
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
 namespace jubrix {
 
-namespace {
-
-inline quint32 byteMul(quint32 x, quint32 a) {
-    quint32 t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
-
-} // namespace
+using pixel::byteMul;
 
 void SmallFill::addCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
     // Segment count from the control polygon's deviation, for a flatness of 0.05 pixel: coarser

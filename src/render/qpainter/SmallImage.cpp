@@ -1,31 +1,14 @@
 #include "render/qpainter/SmallImage.h"
 
+#include "render/qpainter/PixelMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace jubrix::SmallImage {
 
-namespace {
-
-// Per-channel (x * a + y * b) / 256 on premultiplied ARGB, with a + b = 256.
-inline quint32 mix(quint32 x, quint32 a, quint32 y, quint32 b) {
-    quint32 t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
-    t = (t >> 8) & 0xff00ff;
-    x = (((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b) & 0xff00ff00;
-    return x | t;
-}
-
-inline quint32 byteMul(quint32 x, quint32 a) {
-    quint32 t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
-
-} // namespace
+using pixel::byteMul;
+using pixel::mix;
 
 std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
                           const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
@@ -138,7 +121,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
             const quint32 sa = s >> 24;
             if (sa == 0)
                 continue;
-            dst[x] = sa == 255 ? s : s + byteMul(dst[x], 255 - sa);
+            dst[x] = pixel::sourceOver(s, dst[x]);
         }
     }
     return box;
