@@ -263,51 +263,30 @@ TEST_F(PixelTest, SmallSolidFillsMatchQPainter) {
         p.closeSubpath();
         return p;
     };
-    auto shape = [](auto build) { return build; };
+    auto rect = [](double x, double y, double w, double h) {
+        QPainterPath p;
+        p.addRect(x, y, w, h);
+        return p;
+    };
+    auto ellipse = [](double x, double y, double w, double h) {
+        QPainterPath p;
+        p.addEllipse(QRectF(x, y, w, h));
+        return p;
+    };
     struct Case {
         const char* name;
         QPainterPath path;
         double rotation; // radians about the canvas centre
         double opacity;
     } cases[] = {
-        {"fractional rect", shape([] {
-             QPainterPath p;
-             p.addRect(10.3, 20.6, 7.5, 3.2);
-             return p;
-         })(),
-         0, 1},
-        {"ellipse", shape([] {
-             QPainterPath p;
-             p.addEllipse(QRectF(40.25, 40.75, 12, 9));
-             return p;
-         })(),
-         0, 1},
-        {"rotated ellipse", shape([] {
-             QPainterPath p;
-             p.addEllipse(QRectF(30, 45, 30, 8));
-             return p;
-         })(),
-         0.7, 0.6},
+        {"fractional rect", rect(10.3, 20.6, 7.5, 3.2), 0, 1},
+        {"ellipse", ellipse(40.25, 40.75, 12, 9), 0, 1},
+        {"rotated ellipse", ellipse(30, 45, 30, 8), 0.7, 0.6},
         {"pentagram", star(), 0, 1},
         {"hole", holed(), 0.3, 1},
-        {"past the top left", shape([] {
-             QPainterPath p;
-             p.addEllipse(QRectF(-5.5, -4.2, 14, 12));
-             return p;
-         })(),
-         0, 1},
-        {"past the bottom right", shape([] {
-             QPainterPath p;
-             p.addEllipse(QRectF(93.6, 95.1, 12, 10));
-             return p;
-         })(),
-         0, 0.5},
-        {"sliver", shape([] {
-             QPainterPath p;
-             p.addRect(12.1, 5, 0.3, 60);
-             return p;
-         })(),
-         0, 1},
+        {"past the top left", ellipse(-5.5, -4.2, 14, 12), 0, 1},
+        {"past the bottom right", ellipse(93.6, 95.1, 12, 10), 0, 0.5},
+        {"sliver", rect(12.1, 5, 0.3, 60), 0, 1},
     };
     const QColor background(0, 0, 200, 128);
     const Color orange{1, 0.55, 0.1, 0.9};
