@@ -1,7 +1,8 @@
 # Shared compile settings. Sanitizers apply to the project's own code only: the build-time
 # generators under tools/ run optimised, so that resources render quickly in every configuration.
 function(jubrix_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # Scene rows name only the traits that differ from the defaults (designated initializers).
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()
 
 function(jubrix_sanitize target)

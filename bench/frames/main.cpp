@@ -6,10 +6,11 @@
 //   bench_frames [--frames N] [--scene NAME | --stress]
 
 #include "catalog/Scenes.h"
-#include "render/PlaybackView.h"
 #include "render/SceneLayout.h"
 #include "render/qpainter/PainterSurface.h"
-#include "scenes/FestivalArt.h"
+#include "scenes/Blasts.h"
+#include "scenes/PlaybackView.h"
+#include "scenes/SceneRegistry.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -58,7 +59,7 @@ Stats stats(std::vector<double> cpu, std::vector<double> wall) {
 
 // True when the scene's canvas draws anything at some time in its first seconds.
 bool draws(SceneID scene) {
-    if (SceneLayout::content(scene) != ArtworkContent::canvas)
+    if (SceneRegistry::traits(scene).content != ArtworkContent::canvas)
         return false;
     QImage probe(480, 275, QImage::Format_ARGB32_Premultiplied);
     PlaybackView view;
@@ -129,7 +130,7 @@ Stats timeStress(int count, QSize size, int frames) {
         [&](int i) {
             Surface root = backend.begin(target, &env, PainterSurface::Start::clear);
             root.scaleBy(k, k);
-            FestivalArt art;
+            Blasts art;
             art.w = size.width() / k;
             art.h = size.height() / k;
             art.t = 2 + i / 60.0;

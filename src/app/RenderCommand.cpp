@@ -2,7 +2,7 @@
 
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
-#include "render/PlaybackView.h"
+#include "scenes/PlaybackView.h"
 #include "render/SceneLayout.h"
 
 #include <QDir>

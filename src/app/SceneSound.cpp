@@ -123,9 +123,9 @@ void SceneSound::prepare(SceneID scene, std::optional<double> runLength,
                          const MilestoneCaption& caption) {
     if (scene == SceneID::winner)
         prepareImpactSounds(
-            scene, {FestivalArt::winnerDrumBeats.begin(), FestivalArt::winnerDrumBeats.end()});
+            scene, {SceneBeats::winnerDrumBeats.begin(), SceneBeats::winnerDrumBeats.end()});
     else if (scene == SceneID::revenue)
-        prepareImpactSounds(scene, {FestivalArt::revenueImpactBeat});
+        prepareImpactSounds(scene, {SceneBeats::revenueImpactBeat});
 
     const SoundFile music = soundtrackFile(scene);
     if (auto player = factory.load(music.name, music.extension, music.folder)) {
@@ -217,9 +217,9 @@ void SceneSound::start(SceneID scene, bool muted, std::optional<double> runLengt
     const auto designLength = duration(scene);
     if (!drumHits_.empty() && runLength && designLength) {
         const std::vector<double> beats =
-            scene == SceneID::winner ? std::vector<double>(FestivalArt::winnerDrumBeats.begin(),
-                                                           FestivalArt::winnerDrumBeats.end())
-                                     : std::vector<double>{FestivalArt::revenueImpactBeat};
+            scene == SceneID::winner ? std::vector<double>(SceneBeats::winnerDrumBeats.begin(),
+                                                           SceneBeats::winnerDrumBeats.end())
+                                     : std::vector<double>{SceneBeats::revenueImpactBeat};
         // Hits stretch with the run so they land on the drawing's beats.
         const double t0 = drumHits_.front()->deviceCurrentTime();
         for (std::size_t i = 0; i < drumHits_.size() && i < beats.size(); ++i)

@@ -4,6 +4,7 @@
 // released when it stops; timed starts use the players' device clock so simultaneous sounds stay
 // aligned, and only the bubble stop and the soundtrack fade-out use main-thread tasks.
 
+#include "catalog/SceneBeats.h"
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
 #include "services/AudioPlayer.h"
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace jubrix {
-
-namespace FestivalArt {
-// Drum beats of the winner announcement's 7-second design, shared with its drawing.
-inline constexpr std::array<double, 4> winnerDrumBeats{0.68, 1.04, 1.4, 1.76};
-// The revenue milestone's ground impact within its 8-second design.
-inline constexpr double revenueImpactBeat = 4.45;
-} // namespace FestivalArt
 
 namespace SoundLevels {
 inline constexpr double audience = 0.75;

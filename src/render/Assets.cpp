@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace jubrix {
 
@@ -317,10 +318,27 @@ SampleCache& samples() {
     return cache;
 }
 
+namespace {
+// Names asked for but absent from the table: a scene asking for artwork that does not ship is a
+// fault the scene tests look for. Misses are rare, so the lock costs nothing in a normal frame.
+QMutex missingMutex;
+QStringList missingNames;
+} // namespace
+
 const ArtworkAsset* find(QStringView name) {
     const auto& table = images();
     const auto it = table.constFind(name.toString());
-    return it == table.constEnd() ? nullptr : &it.value();
+    if (it != table.constEnd())
+        return &it.value();
+    QMutexLocker lock(&missingMutex);
+    if (missingNames.size() < 256 && !missingNames.contains(name))
+        missingNames.append(name.toString());
+    return nullptr;
+}
+
+QStringList takeMissingNames() {
+    QMutexLocker lock(&missingMutex);
+    return std::exchange(missingNames, {});
 }
 
 bool illustration(Surface& surface, const ArtworkAsset* asset, double width) {

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <memory>
 #include <optional>
@@ -71,6 +72,8 @@ QHash<QString, ArtworkAsset> buildTable(const QString& directory);
 SampleCache& samples();
 
 const ArtworkAsset* find(QStringView name);
+// The names `find` was asked for but could not resolve since the last call (at most 256).
+QStringList takeMissingNames();
 
 // Draws the named image centred on the surface's origin, `width` points wide and as high as its
 // aspect ratio gives. True when the name is known and its width is positive (whether or not an

@@ -73,36 +73,6 @@ double canvasTime(const Artwork& a) {
     return std::max(*a.burstAge, 0.0) + 5.75;
 }
 
-ArtworkContent content(SceneID s) {
-    switch (s) {
-    case SceneID::sleigh:
-        return ArtworkContent::sleighClip;
-    case SceneID::discoSanta:
-        return ArtworkContent::discoSantaClip;
-    case SceneID::orangeCat:
-    case SceneID::tuxedoCat:
-        return ArtworkContent::catClip;
-    default:
-        return ArtworkContent::canvas;
-    }
-}
-
-SnowLayer snowLayer(SceneID s) {
-    if (s == SceneID::christmasLights)
-        return SnowLayer::behind;
-    if (group(s) == SceneGroup::christmas || s == SceneID::christmasGifts || s == SceneID::treePile)
-        return SnowLayer::above;
-    return SnowLayer::none;
-}
-
-double canvasScale(SceneID s, double w, double h) {
-    if (!(w > 0) || !(h > 0))
-        return 0;
-    if (s == SceneID::jingleBells || s == SceneID::stockings || s == SceneID::santaHats)
-        return 1;
-    return std::min(w / designWidth, h / designHeight);
-}
-
 } // namespace SceneLayout
 
 // --- Playback ------------------------------------------------------------------------------------

@@ -39,11 +39,6 @@ struct PlaybackFrame {
     int loopIndex = 0;
 };
 
-// What a scene shows: the drawing canvas, or one of the vector clips placed by layout.
-enum class ArtworkContent { canvas, sleighClip, discoSantaClip, catClip };
-// Where a scene's snow layer sits, if it has one.
-enum class SnowLayer { none, behind, above };
-
 // One run (or gallery preview) of a scene from its start instant.
 struct Playback {
     SceneID scene = SceneID::confettiThrow;
@@ -91,13 +86,6 @@ inline constexpr double burstSeconds = 2.25;
 
 // The time the canvas routine receives (the pile time for toy scenes, scene time otherwise).
 double canvasTime(const Artwork& artwork);
-
-ArtworkContent content(SceneID scene);
-SnowLayer snowLayer(SceneID scene);
-
-// Canvas scale for a W × H canvas: 1 for the three unscaled scenes, else min(W/960, H/550);
-// 0 when the canvas is empty.
-double canvasScale(SceneID scene, double width, double height);
 
 } // namespace SceneLayout
 

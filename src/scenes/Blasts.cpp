@@ -2,10 +2,13 @@
 // fixed seeds: no state survives between frames, so seeking to any time draws the same picture as
 // playing up to it.
 
+#include "scenes/Blasts.h"
+
 #include "render/Assets.h"
-#include "scenes/FestivalArt.h"
+#include "scenes/SceneFamilies.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -90,7 +93,7 @@ Affine piecePlacement(const Affine& base, double x, double y, double angle, doub
 
 } // namespace
 
-void FestivalArt::confettiThrow(Surface context, bool colorful) const {
+void Blasts::confettiThrow(Surface context, bool colorful) const {
     const Affine base = context.transform();
     const int newest = int(std::floor(t / 0.34));
     if (newest < 0)
@@ -129,7 +132,7 @@ void FestivalArt::confettiThrow(Surface context, bool colorful) const {
     }
 }
 
-void FestivalArt::paperStress(Surface context, int count) const {
+void Blasts::paperStress(Surface context, int count) const {
     const Affine base = context.transform();
     const auto& shapes = paperShapes();
     const auto& colors = paperColors();
@@ -150,7 +153,7 @@ void FestivalArt::paperStress(Surface context, int count) const {
     }
 }
 
-void FestivalArt::promotionRibbons(Surface context) const {
+void Blasts::promotionRibbons(Surface context) const {
     const Affine base = context.transform();
     const auto& ribbons = promotionAssets();
     for (int i = 0; i < 144; ++i) {
@@ -175,7 +178,7 @@ void FestivalArt::promotionRibbons(Surface context) const {
     }
 }
 
-void FestivalArt::silverShower(Surface context) const {
+void Blasts::silverShower(Surface context) const {
     // Grey is a per-pixel linear map, so filtering the whole group once equals filtering each
     // ribbon.
     context.addFilter(Filter::saturation(0));
@@ -202,7 +205,7 @@ void FestivalArt::silverShower(Surface context) const {
     });
 }
 
-void FestivalArt::goldShower(Surface context, int count, double speed, double sizeScale) const {
+void Blasts::goldShower(Surface context, int count, double speed, double sizeScale) const {
     if (count <= 0)
         return;
     static const std::array<Color, 5> bucketColors = {
@@ -240,24 +243,31 @@ void FestivalArt::goldShower(Surface context, int count, double speed, double si
             context.fill(paths[b], bucketColors[b]);
 }
 
-void FestivalArt::blast(Surface context, SceneID scene) const {
+void Blasts::blast(Surface context, SceneID scene) const {
     if (scene == SceneID::promotion || scene == SceneID::winner) {
         const double d = duration(scene).value_or(7);
         context.multiplyOpacity(std::clamp(std::min(4 * t, 1.15 * (d - t)), 0.0, 1.0));
     }
-    switch (scene) {
-    case SceneID::promotion:
+    // The winner's stage blast and the birthday decorations join here when their families are
+    // built; until then "Birthday confetti" is listed as not built.
+    if (scene == SceneID::promotion)
         promotionRibbons(context);
-        break;
-    case SceneID::winner:
-        winnerAnnouncement(context);
-        break;
-    case SceneID::birthdayBlast:
-        birthdayDecorations(context, true);
-        break;
-    default:
-        break;
-    }
+}
+
+namespace {
+
+constexpr SceneRow rows[] = {
+    {SceneID::confettiThrow,
+     [](Surface c, const SceneFrame& f) { Blasts{f.art}.confettiThrow(c, false); }},
+    {SceneID::colorfulThrow,
+     [](Surface c, const SceneFrame& f) { Blasts{f.art}.confettiThrow(c, true); }},
+    {SceneID::birthdayBlast, notBuilt},
+};
+
+} // namespace
+
+std::span<const SceneRow> SceneFamilies::blasts() {
+    return rows;
 }
 
 } // namespace jubrix

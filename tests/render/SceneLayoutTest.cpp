@@ -1,6 +1,4 @@
 #include "render/SceneLayout.h"
-#include "render/RecordingSurface.h"
-#include "scenes/FestivalArt.h"
 
 #include <gtest/gtest.h>
 
@@ -171,56 +169,6 @@ TEST(Timeline, ReduceMotionFreezesAllButThreeScenes) {
     EXPECT_DOUBLE_EQ(run(SceneID::likeButtons, 3).tickInterval(), 1.0 / 60);
     EXPECT_DOUBLE_EQ(run(SceneID::diwali, std::nullopt).tickInterval(),
                      1.0 / frameRate(SceneID::diwali));
-}
-
-TEST(Timeline, ContentAndSnowLayers) {
-    EXPECT_EQ(SceneLayout::content(SceneID::sleigh), ArtworkContent::sleighClip);
-    EXPECT_EQ(SceneLayout::content(SceneID::discoSanta), ArtworkContent::discoSantaClip);
-    EXPECT_EQ(SceneLayout::content(SceneID::tuxedoCat), ArtworkContent::catClip);
-    EXPECT_EQ(SceneLayout::content(SceneID::colorfulThrow), ArtworkContent::canvas);
-    EXPECT_EQ(SceneLayout::snowLayer(SceneID::christmasLights), SnowLayer::behind);
-    EXPECT_EQ(SceneLayout::snowLayer(SceneID::jingleBells), SnowLayer::above);
-    EXPECT_EQ(SceneLayout::snowLayer(SceneID::treePile), SnowLayer::above);
-    EXPECT_EQ(SceneLayout::snowLayer(SceneID::diwali), SnowLayer::none);
-}
-
-TEST(Dispatch, CanvasScale) {
-    struct Case {
-        SceneID scene;
-        double w, h, k;
-    } cases[] = {
-        {SceneID::colorfulThrow, 1920, 1100, 2}, {SceneID::colorfulThrow, 960, 1100, 1},
-        {SceneID::colorfulThrow, 0, 1080, 0},    {SceneID::colorfulThrow, 1920, -1, 0},
-        {SceneID::jingleBells, 3840, 2160, 1},   {SceneID::stockings, 3840, 2160, 1},
-        {SceneID::santaHats, 480, 275, 1},       {SceneID::jingleBells, 0, 2160, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(SceneLayout::canvasScale(c.scene, c.w, c.h), c.k)
-            << rawValue(c.scene).toStdString() << ' ' << c.w << 'x' << c.h;
-}
-
-TEST(Dispatch, ZeroSizedCanvasDrawsNothing) {
-    for (QSizeF size : {QSizeF(0, 1080), QSizeF(1920, 0), QSizeF(-5, 100)}) {
-        RecordingSurface rec;
-        FestivalArt::paint(rec.surface(), size, SceneID::colorfulThrow, 2, std::nullopt,
-                           RevenueAmount::sample(), {}, 0, std::nullopt, std::nullopt);
-        EXPECT_TRUE(rec.ops.empty());
-    }
-}
-
-TEST(Dispatch, FitsTheDesignSpaceAndLeavesTheCallersSurfaceAlone) {
-    RecordingSurface rec(QSize(1920, 1100));
-    Surface root = rec.surface();
-    FestivalArt::paint(root, QSizeF(1920, 1100), SceneID::colorfulThrow, 2, std::nullopt,
-                       RevenueAmount::sample(), {}, 0, std::nullopt, std::nullopt);
-    ASSERT_GT(rec.count(RecordingSurface::Kind::fill), 50);
-    EXPECT_TRUE(root.transform().isIdentity());
-    for (const auto& op : rec.ops) {
-        // Pieces are at most 36 design points (72 pixels at scale 2) and within the margin.
-        EXPECT_LE(op.deviceBounds.width(), 2 * 36 * 1.9);
-        EXPECT_GT(op.deviceBounds.bottom(), -2 * 40 - 80);
-        EXPECT_LT(op.deviceBounds.top(), 1100 + 2 * 40 + 80);
-    }
 }
 
 } // namespace

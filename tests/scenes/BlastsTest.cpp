@@ -1,10 +1,10 @@
 // Paper confetti and blasts, drawn against a small resources tree made here: four of the five
 // gold foil pieces (the fifth is missing on purpose) and the six ribbons.
 
-#include "render/PlaybackView.h"
+#include "scenes/Blasts.h"
 #include "render/RecordingSurface.h"
 #include "render/SceneLayout.h"
-#include "scenes/FestivalArt.h"
+#include "scenes/PlaybackView.h"
 #include "services/Resources.h"
 
 #include <QGuiApplication>
@@ -51,8 +51,8 @@ public:
 
 const auto* environment = ::testing::AddGlobalTestEnvironment(new ResourcesEnvironment);
 
-FestivalArt frameAt(double t, double w = 960, double h = 550) {
-    FestivalArt art;
+Blasts frameAt(double t, double w = 960, double h = 550) {
+    Blasts art;
     art.w = w;
     art.h = h;
     art.t = t;

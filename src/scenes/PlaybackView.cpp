@@ -1,7 +1,6 @@
-#include "render/PlaybackView.h"
+#include "scenes/PlaybackView.h"
 
 #include "render/qpainter/PainterSurface.h"
-#include "scenes/FestivalArt.h"
 
 #include <atomic>
 
@@ -49,16 +48,25 @@ void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double dis
 
 void PlaybackView::paint(Surface& surface, QSizeF size, const PlaybackFrame& frame) {
     const Artwork& a = frame.artwork;
-    const SnowLayer snow = SceneLayout::snowLayer(a.scene);
+    const SceneTraits& traits = SceneRegistry::traits(a.scene);
+    const SnowLayer snow = traits.snow;
     if (snow == SnowLayer::behind)
         paintSnow(surface, size, a);
 
     auto draw = [&](Surface& content) {
-        if (SceneLayout::content(a.scene) == ArtworkContent::canvas) {
-            FestivalArt::paint(content, size, a.scene, SceneLayout::canvasTime(a), a.number,
-                               a.revenue, a.caption, a.pileSeed, a.playbackDuration, a.burstAge);
-        } else if (auto p = clipPainter.load()) {
-            p(content, size, a);
+        switch (traits.content) {
+        case ArtworkContent::canvas:
+        case ArtworkContent::lamp: // the overlays host the lamp themselves; previews draw it here
+            SceneRegistry::paint(content, size, a);
+            break;
+        case ArtworkContent::snowOnly:
+            break;
+        case ArtworkContent::sleighClip:
+        case ArtworkContent::discoSantaClip:
+        case ArtworkContent::catClip:
+            if (auto p = clipPainter.load())
+                p(content, size, a);
+            break;
         }
     };
     // The artwork fades as one picture: overlapping pieces must not show through each other.

@@ -6,6 +6,7 @@
 
 #include "render/SceneLayout.h"
 #include "render/Surface.h"
+#include "scenes/SceneRegistry.h"
 
 #include <QImage>
 #include <QSizeF>

@@ -1,0 +1,22 @@
+#pragma once
+// Paper confetti, ribbon blasts and flake showers (the showers are shared by the number, countdown
+// and milestone scenes).
+
+#include "catalog/Scenes.h"
+#include "scenes/FestivalArt.h"
+
+namespace jubrix {
+
+struct Blasts : FestivalArt {
+    void confettiThrow(Surface context, bool colorful) const;
+    void blast(Surface context, SceneID scene) const;
+    void silverShower(Surface context) const;
+    void goldShower(Surface context, int count, double speed, double sizeScale) const;
+    void promotionRibbons(Surface context) const;
+
+    // Confetti stress (benchmark): `count` paper pieces with the throw's shapes, colours, sizes and
+    // tumble, spread over the canvas and falling.
+    void paperStress(Surface context, int count) const;
+};
+
+} // namespace jubrix
