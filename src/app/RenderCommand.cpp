@@ -2,14 +2,16 @@
 
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
-#include "scenes/PlaybackView.h"
 #include "render/SceneLayout.h"
+#include "render/qpainter/FrameSheet.h"
+#include "scenes/PlaybackView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -245,8 +247,136 @@ QImage renderFrame(const Options& o, int index, QString& error) {
     return image;
 }
 
+std::optional<double> runEnd(const Options& o) {
+    const auto scene = sceneNamed(o.scene);
+    if (!scene)
+        return std::nullopt;
+    Playback p;
+    p.scene = *scene;
+    p.runLength = o.runLength;
+    if (group(*scene) == SceneGroup::rireZizxing)
+        return SceneLayout::fillSeconds(*scene, p.pileLength()) + SceneLayout::burstSeconds;
+    if (o.runLength)
+        return o.runLength;
+    return duration(*scene);
+}
+
+namespace {
+
+// Fonts and image plugins need a GUI application; no display is used.
+std::unique_ptr<QGuiApplication> guiApplication() {
+    if (QCoreApplication::instance())
+        return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "jubrix";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+QString sheetFileName(SceneID scene) {
+    QString name;
+    for (QChar c : rawValue(scene)) {
+        if (c.isLetterOrNumber())
+            name += c.toLower();
+        else if (!name.endsWith(u'-'))
+            name += u'-';
+    }
+    while (name.endsWith(u'-'))
+        name.chop(1);
+    return name + QStringLiteral(".png");
+}
+
+int runSheet(const QStringList& args, QTextStream& err) {
+    auto fail = [&](const QString& message) {
+        err << "jubrix render: " << message << '\n';
+        err.flush();
+        return usageError;
+    };
+    QString dirName;
+    QStringList sceneNames, content;
+    for (int i = 0; i < args.size(); ++i) {
+        const bool takesValue = args[i] != u"--reduce-motion" && args[i] != u"--preview";
+        if (takesValue && i + 1 >= args.size())
+            return fail(QStringLiteral("%1 needs a value").arg(args[i]));
+        if (args[i] == u"--sheet")
+            dirName = args[++i];
+        else if (args[i] == u"--scene")
+            sceneNames << args[++i];
+        else if (args[i] == u"--time" || args[i] == u"--size" || args[i] == u"--frames" ||
+                 args[i] == u"--fps" || args[i] == u"-o")
+            return fail(QStringLiteral("%1 does not go with --sheet").arg(args[i]));
+        else if (takesValue)
+            content << args[i] << args[++i];
+        else
+            content << args[i];
+    }
+    std::vector<SceneID> scenes;
+    for (const QString& name : sceneNames) {
+        const auto scene = sceneNamed(name);
+        if (!scene)
+            return fail(
+                QStringLiteral("unknown scene \"%1\" (jubrix list prints the scenes)").arg(name));
+        scenes.push_back(*scene);
+    }
+    if (sceneNames.isEmpty())
+        for (SceneID s : Scenes::allCases()) {
+            const ArtworkContent c = SceneRegistry::traits(s).content;
+            if (c == ArtworkContent::canvas || c == ArtworkContent::lamp)
+                scenes.push_back(s);
+        }
+
+    // Check every request before writing anything.
+    std::vector<Options> requests;
+    for (SceneID s : scenes) {
+        QString error;
+        const auto o =
+            parse(content + QStringList{QStringLiteral("--scene"), rawValue(s),
+                                        QStringLiteral("--time"), QStringLiteral("0"),
+                                        QStringLiteral("--size"), QStringLiteral("960x550"),
+                                        QStringLiteral("-o"), sheetFileName(s)},
+                  error);
+        if (!o)
+            return fail(error);
+        requests.push_back(*o);
+    }
+    const QFileInfo dirInfo(dirName);
+    if (dirInfo.exists() && !dirInfo.isDir())
+        return fail(QStringLiteral("\"%1\" is not a directory").arg(dirName));
+    if (!dirInfo.exists() && !QDir().mkpath(dirName))
+        return fail(QStringLiteral("cannot create \"%1\"").arg(dirName));
+    const QDir dir(dirName);
+
+    for (Options o : requests) {
+        const auto end = runEnd(o);
+        std::vector<FrameSheet::Frame> frames;
+        for (double t : sheetTimes) {
+            o.time = end ? std::clamp(t, 0.0, std::max(*end - 0.05, 0.0)) : t;
+            QString error;
+            QImage image = renderFrame(o, 0, error);
+            if (image.isNull())
+                return fail(error);
+            frames.push_back({std::move(image), QStringLiteral("t = %1 s").arg(o.time)});
+        }
+        const QImage sheet = FrameSheet::compose(o.scene, frames, 3);
+        const QString file = dir.filePath(o.output);
+        if (sheet.isNull() || !sheet.save(file, "PNG")) {
+            QFile::remove(file);
+            return fail(QStringLiteral("cannot write \"%1\"").arg(file));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 int run(const QStringList& args) {
     QTextStream err(stderr);
+    if (args.contains(QStringLiteral("--sheet"))) {
+        const auto app = guiApplication();
+        return runSheet(args, err);
+    }
     auto fail = [&](const QString& message) {
         err << "jubrix render: " << message << '\n';
         err.flush();
@@ -257,16 +387,7 @@ int run(const QStringList& args) {
     if (!options)
         return fail(error);
 
-    // Fonts and image plugins need a GUI application; no display is used.
-    std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "jubrix";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    const auto app = guiApplication();
 
     if (!options->frames) {
         const QFileInfo out(options->output);

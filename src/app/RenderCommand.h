@@ -7,6 +7,9 @@
 //                 [--amount TEXT --currency C --format F] [--first TEXT --second TEXT --name TEXT]
 //                 -o FILE.png   (F: full, international or indian, or the format's own name)
 //   jubrix render ... --frames N --fps F -o DIR      (DIR/frame-0000.png, ...)
+//   jubrix render --sheet DIR [--scene NAME]... [content options]
+//                 one review sheet per scene (every canvas scene without --scene): six frames
+//                 at 960x550 over the preview backdrop, at the sheet times, kept inside the run
 //
 // --size is the image size in pixels; --scale the display scale (pixels per point, default 1).
 // Any invalid argument or unwritable output prints one message on stderr and exits with 2,
@@ -49,6 +52,11 @@ std::optional<Options> parse(const QStringList& args, QString& error);
 // Draws frame `index` (0 for a single picture) of the request; `error` is set and a null image
 // returned when the content arguments are invalid.
 QImage renderFrame(const Options& options, int index, QString& error);
+
+// The times a review sheet shows, kept inside a timed run (the last just before it ends).
+inline constexpr double sheetTimes[] = {0.5, 1.5, 3, 6, 10, 20};
+// When the run of the request ends (toy runs: at the burst plus its fade); none when untimed.
+std::optional<double> runEnd(const Options& options);
 
 // Runs the whole command (arguments after "render"); returns the process exit code.
 int run(const QStringList& args);

@@ -173,3 +173,53 @@ TEST_F(RenderCommandRun, FrameSequenceMatchesSingleRenders) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderCommandRun, SheetWritesOneGridPerSceneAndRejectsBadInputWritingNothing) {
+    const QString sheets = dir.filePath(QStringLiteral("sheets"));
+    ASSERT_EQ(RenderCommand::run({QStringLiteral("--sheet"), sheets, QStringLiteral("--scene"),
+                                  QStringLiteral("Colorful confetti throw")}),
+              0);
+    const QImage sheet(sheets + QStringLiteral("/colorful-confetti-throw.png"));
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_GT(sheet.width(), 3 * 960);
+    EXPECT_GT(sheet.height(), 2 * 550);
+    EXPECT_LT(sheet.height(), 3 * 550);
+
+    const QString bad = dir.filePath(QStringLiteral("bad"));
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--sheet"), bad, QStringLiteral("--scene"),
+                      QStringLiteral("Nope")},
+          QStringList{QStringLiteral("--sheet"), bad, QStringLiteral("--time"),
+                      QStringLiteral("2")},
+          QStringList{QStringLiteral("--sheet"), bad, QStringLiteral("--scene"),
+                      QStringLiteral("Holi"), QStringLiteral("--currency"),
+                      QStringLiteral("XXX")}}) {
+        EXPECT_EQ(RenderCommand::run(args), RenderCommand::usageError)
+            << args.join(u' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(bad));
+    }
+}
+
+TEST(RenderCommandSheet, TimedRunsEndWhereTheControllerStopsThem) {
+    struct Case {
+        const char* scene;
+        std::optional<double> runLength;
+        std::optional<double> end;
+    } cases[] = {
+        {"Holi", std::nullopt, 9},                      // its own nine seconds
+        {"Holi", 4, 4},                                 // a chosen length wins
+        {"Diwali", std::nullopt, std::nullopt},         // plays until stopped
+        {"Like buttons", 3, 3 + 2.0 + 2.25},            // the pile bursts at L + 2, fades 2.25
+        {"Money making machine", 20, 20 - 2.25 + 2.25}, // bursts 2.25 s before L
+    };
+    for (const Case& c : cases) {
+        RenderCommand::Options o;
+        o.scene = QString::fromUtf8(c.scene);
+        o.runLength = c.runLength;
+        EXPECT_EQ(RenderCommand::runEnd(o), c.end) << c.scene;
+    }
+}
+
+} // namespace

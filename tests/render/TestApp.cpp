@@ -1,6 +1,7 @@
 #include "TestApp.h"
 
 #include <QGuiApplication>
+#include <memory>
 
 namespace jubrix::rendertest {
 
@@ -11,8 +12,8 @@ void ensureGuiApp() {
     static int argc = 1;
     static char name[] = "test_render";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
+    // Destroyed at exit, so that the font caches it owns are released before the leak check.
+    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
 } // namespace jubrix::rendertest
