@@ -49,10 +49,6 @@ TEST(Hearts, FallingHeartsKeepTheirMinimumCountOnNarrowCanvases) {
 
 TEST(CupidArrow, MeetsDrivesThroughAndLeavesWithTheHeart) {
     const double w = 960;
-    struct Case {
-        double tau;
-        const char* what;
-    };
     auto poseAt = [&](double t) {
         Hearts art;
         art.w = w;
