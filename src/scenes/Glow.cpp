@@ -41,6 +41,9 @@ void GlowSprite::draw(Surface context, double x, double y, double radius, double
     if (!(radius > 0) || !(opacity > 0))
         return;
     context.multiplyOpacity(std::min(opacity, 1.0));
+    // Light adds to what it falls on: two overlapping glows brighten instead of one hiding the
+    // other, and a glow over a coloured shape tints it rather than greying it.
+    context.setBlendMode(BlendMode::plusLighter);
     context.draw(sprite, QRectF(x - radius, y - radius, 2 * radius, 2 * radius));
 }
 

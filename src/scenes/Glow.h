@@ -2,7 +2,8 @@
 // Soft glows for scenes that light dozens of bulbs a frame. A glow is the radial fade of `halo`
 // (full colour at the centre, 36 % halfway, clear at the rim), rendered once per colour into a
 // small sprite and then drawn as an image: far cheaper than a gradient fill per bulb, and the
-// colour stays pure all the way out instead of fading through black at the rim.
+// colour stays pure all the way out instead of fading through black at the rim. Glows are added
+// to what lies beneath.
 
 #include "render/Surface.h"
 
