@@ -44,6 +44,18 @@ void GlowSprite::draw(Surface context, double x, double y, double radius, double
     // Light adds to what it falls on: two overlapping glows brighten instead of one hiding the
     // other, and a glow over a coloured shape tints it rather than greying it.
     context.setBlendMode(BlendMode::plusLighter);
+    // A glow is round, so under any turn or mirror it is drawn upright in device pixels: an
+    // unrotated image draw is several times cheaper than a rotated one.
+    const Affine& m = context.transform();
+    const double sx = m.scaleX(), sy = m.scaleY();
+    if (std::abs(sx - sy) <= 1e-6 * std::max(sx, sy) &&
+        std::abs(m.a * m.c + m.b * m.d) <= 1e-9 * sx * sy) {
+        const QPointF centre = m.map(QPointF(x, y));
+        const double r = radius * sx;
+        context.setTransform(Affine());
+        context.draw(sprite, QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
+        return;
+    }
     context.draw(sprite, QRectF(x - radius, y - radius, 2 * radius, 2 * radius));
 }
 

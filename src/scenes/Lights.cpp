@@ -4,6 +4,7 @@
 
 #include "scenes/Lights.h"
 
+#include "render/qpainter/PainterSurface.h"
 #include "scenes/Flame.h"
 #include "scenes/Glow.h"
 #include "scenes/SceneFamilies.h"
@@ -94,14 +95,70 @@ const std::array<GlowSprite, 5>& stringGlows() {
     return glows;
 }
 
+// One bulb from glass to socket at brightness D, without its glow.
+void drawBulb(Surface bulb, Color c, double D, Color pearl) {
+    const BulbShapes& shapes = bulbShapes();
+    const Color socketDark = Color::rgb255(17, 22, 25);
+    bulb.fill(shapes.glass,
+              Shading::linearGradient(
+                  {Color::rgb255(43, 21, 29), c.opacity(0.55 + 0.45 * D), c, pearl.opacity(D)},
+                  {5, 4}, {-4, 20}));
+    bulb.stroke(shapes.glass, c.opacity(0.64), 0.65);
+    bulb.stroke(shapes.highlight, Color::white().opacity(0.35 + 0.48 * D), roundStroke(0.85));
+    bulb.stroke(shapes.filament, pearl.opacity(D), roundStroke(0.6));
+    bulb.fill(shapes.socket,
+              Shading::linearGradient({socketDark, Color::rgb255(81, 91, 87), socketDark}, {-4, 0},
+                                      {4, 0}));
+    bulb.stroke(shapes.ridges, Color::black().opacity(0.7), roundStroke(0.6));
+}
+
+// Seventy bulbs of gradients and strokes cost several times the frame budget, so each colour is
+// drawn once at a ladder of brightness levels, close enough that a bulb stepping from one to the
+// next does not show, and a frame draws the nearest. The ladders are kept at three pixel
+// densities, each built when first needed.
+const QRectF bulbBox(-6, -2, 12, 26); // the bulb's own points
+constexpr int bulbLevels = 24;
+constexpr double dimmest = 0.23;
+
+using BulbLadder = std::array<std::array<Image, bulbLevels>, 5>;
+
+BulbLadder drawLadder(int density, Color pearl) {
+    BulbLadder ladder;
+    PainterSurface backend;
+    const SurfaceEnvironment env;
+    for (int c = 0; c < 5; ++c)
+        for (int k = 0; k < bulbLevels; ++k) {
+            QImage bits(int(bulbBox.width() * density), int(bulbBox.height() * density),
+                        QImage::Format_ARGB32_Premultiplied);
+            bits.fill(Qt::transparent);
+            Surface s = backend.begin(bits, &env);
+            s.scaleBy(density);
+            s.translateBy(-bulbBox.left(), -bulbBox.top());
+            drawBulb(s, stringColors[c], dimmest + (1 - dimmest) * k / (bulbLevels - 1), pearl);
+            backend.end();
+            ladder[c][k] = Image(std::move(bits), density);
+        }
+    return ladder;
+}
+
+const BulbLadder& bulbLadder(double pixelsPerPoint, Color pearl) {
+    if (pixelsPerPoint <= 2) {
+        static const BulbLadder ladder = drawLadder(2, pearl);
+        return ladder;
+    }
+    if (pixelsPerPoint <= 4) {
+        static const BulbLadder ladder = drawLadder(4, pearl);
+        return ladder;
+    }
+    static const BulbLadder ladder = drawLadder(8, pearl);
+    return ladder;
+}
+
 } // namespace
 
 void Lights::christmasLights(Surface context) const {
-    const BulbShapes& shapes = bulbShapes();
     const auto& glows = stringGlows();
-    const Color socketDark = Color::rgb255(17, 22, 25);
-    const Shading socketShade = Shading::linearGradient(
-        {socketDark, Color::rgb255(81, 91, 87), socketDark}, {-4, 0}, {4, 0});
+    const BulbLadder& ladder = bulbLadder(context.transform().scaleX(), pearl);
     const int offsets[3] = {0, 3, 1};
     alongEdges(context, w, h, [&](Surface strand, double length, int edge) {
         const int offset = offsets[edge];
@@ -122,24 +179,15 @@ void Lights::christmasLights(Surface context) const {
             const double u = (j + 0.5) * length / m;
             const double v = fract(u / a);
             const int colorIndex = (j + offset) % 5;
-            const Color c = stringColors[colorIndex];
             const double wave = (1 + std::sin(0.004 * u + 1.52 * t + pi * ((j + offset) % 2))) / 2;
-            const double D = 0.23 + 0.77 * std::pow(wave, 1.8);
+            const double D = dimmest + (1 - dimmest) * std::pow(wave, 1.8);
             Surface bulb = strand;
             bulb.translateBy(u, 45 * v * (1 - v) + 6);
             bulb.rotate(0.16 * std::sin(0.8 * t + j + offset) + 0.16 * (0.5 - v));
 
             glows[colorIndex].draw(bulb, 0, 14, 16 + 6 * D, 0.64 * D);
-            bulb.fill(shapes.glass,
-                      Shading::linearGradient({Color::rgb255(43, 21, 29),
-                                               c.opacity(0.55 + 0.45 * D), c, pearl.opacity(D)},
-                                              {5, 4}, {-4, 20}));
-            bulb.stroke(shapes.glass, c.opacity(0.64), 0.65);
-            bulb.stroke(shapes.highlight, Color::white().opacity(0.35 + 0.48 * D),
-                        roundStroke(0.85));
-            bulb.stroke(shapes.filament, pearl.opacity(D), roundStroke(0.6));
-            bulb.fill(shapes.socket, socketShade);
-            bulb.stroke(shapes.ridges, Color::black().opacity(0.7), roundStroke(0.6));
+            const double level = std::clamp((D - dimmest) / (1 - dimmest), 0.0, 1.0);
+            bulb.draw(ladder[colorIndex][std::lround(level * (bulbLevels - 1))], bulbBox);
         }
     });
 }
