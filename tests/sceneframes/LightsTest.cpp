@@ -1,10 +1,12 @@
 // The menorah drawn in pixels: which candles burn on which night, seen at the flames' cores.
 
 #include "scenes/Lights.h"
+#include "render/RecordingSurface.h"
 #include "render/qpainter/PainterSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace jubrix;
@@ -82,6 +84,38 @@ TEST(Menorah, StandsOnItsAnchorOrAtTheCanvasDefault) {
     lamp.hanukkah(backend.begin(img, &env), 8, std::nullopt);
     backend.end();
     EXPECT_NEAR(footRow(img), 335.5 + 44.5, 1.5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FairyLights, NeighbouringBulbsTwinkleInOpposition) {
+    const Color pale = Color::rgb255(255, 251, 242);
+    auto sameHue = [](Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    // The highlights of the first garland's bulbs, left to right, at full and at lowest twinkle.
+    auto highlights = [&](double t) {
+        RecordingSurface rec;
+        Lights art;
+        art.t = t;
+        art.fairyStrands(rec.surface());
+        std::vector<double> opacity;
+        for (const auto& op : rec.ops)
+            if (op.kind == RecordingSurface::Kind::fill &&
+                op.shading.kind == Shading::Kind::color && sameHue(op.shading.flat, pale) &&
+                std::abs(op.deviceBounds.width() - 3.9) < 0.01 && op.deviceBounds.top() < 60)
+                opacity.push_back(op.shading.flat.a);
+        return opacity;
+    };
+    for (double t : {0.0, 1.4, 2.8}) { // the twinkle is at its extremes every 1.4 s
+        const auto op = highlights(t);
+        ASSERT_GE(op.size(), 11u);
+        const bool evenBright = std::lround(t / 1.4) % 2 == 0;
+        for (std::size_t n = 0; n < 11; ++n) {
+            const bool bright = (n % 2 == 0) == evenBright;
+            EXPECT_NEAR(op[n], bright ? 1 : 0.35, 1e-6) << "t = " << t << " bulb " << n;
+        }
+    }
 }
 
 } // namespace
