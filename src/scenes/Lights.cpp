@@ -438,10 +438,16 @@ void Lights::newYearLanterns(Surface context) const {
         tassel.translateBy(0, 26);
         tassel.rotate(0.9 * a);
         tassel.fill(Path::ellipse(QRectF(-2.5, 1, 5, 8)), honey);
-        for (int k = -3; k <= 3; ++k)
-            tassel.stroke(cubic({0, 8}, {2 * phi + 1.4 * k, 32.0 - std::abs(k)}, {double(k), 13},
-                                {phi + k, 22}),
-                          k % 2 != 0 ? thread : honey, roundStroke(1));
+        // Threads of one colour share a path: they are opaque, so one stroke draws them alike.
+        Path redThreads, goldThreads;
+        for (int k = -3; k <= 3; ++k) {
+            Path& strand = k % 2 != 0 ? redThreads : goldThreads;
+            strand.moveTo(0, 8);
+            strand.addCurve({2 * phi + 1.4 * k, 32.0 - std::abs(k)}, {double(k), 13},
+                            {phi + k, 22});
+        }
+        tassel.stroke(redThreads, thread, roundStroke(1));
+        tassel.stroke(goldThreads, honey, roundStroke(1));
     }
 
     for (int j = 0; j < 5; ++j) {
