@@ -60,7 +60,9 @@ Stats stats(std::vector<double> cpu, std::vector<double> wall) {
 
 // True when the scene's canvas draws anything at some time in its first seconds.
 bool draws(SceneID scene) {
-    if (SceneRegistry::traits(scene).content != ArtworkContent::canvas)
+    // The lamp's canvas row is what previews and the renderer draw.
+    const ArtworkContent content = SceneRegistry::traits(scene).content;
+    if (content != ArtworkContent::canvas && content != ArtworkContent::lamp)
         return false;
     QImage probe(480, 275, QImage::Format_ARGB32_Premultiplied);
     PlaybackView view;
