@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <deque>
@@ -468,6 +469,34 @@ TEST_F(ClipFixture, SleighCrossesAndHoldsCentreUnderReduceMotion) {
     const QImage a = renderScene(view, SceneID::sleigh, 3, 0.045, {480, 300}, true);
     const QImage b = renderScene(view, SceneID::sleigh, 9, 0.045, {480, 300}, true);
     EXPECT_NEAR(inkBounds(a).center().x(), inkBounds(b).center().x(), 1);
+}
+
+TEST_F(ClipFixture, UnderAnEventLoopTheViewDoesNotWaitForTheClip) {
+    write(LottieClip::orangeCat, slidingSquare);
+    int argc = 1;
+    char name[] = "test_clips";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    PlaybackView live;
+    QImage first, shown;
+    int ticks = 0;
+    QEventLoop loop;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const QImage frame = renderScene(live, SceneID::orangeCat, 1.0, 0.045);
+        if (ticks++ == 0)
+            first = frame;
+        if (!inkBounds(frame).isEmpty() || ticks > 1000) {
+            shown = frame;
+            loop.quit();
+        }
+    });
+    ticker.start(10);
+    loop.exec();
+    EXPECT_TRUE(inkBounds(first).isEmpty()) << "the first tick does not wait for the worker";
+    PlaybackView headless;
+    EXPECT_EQ(shown, renderScene(headless, SceneID::orangeCat, 1.0, 0.045))
+        << "then the worker's frame for the same time is shown";
 }
 
 TEST_F(ClipFixture, BrokenOrMissingClipLeavesTheSceneEmpty) {
