@@ -7,11 +7,15 @@
 #include "render/Assets.h"
 #include "scenes/SceneFamilies.h"
 
+#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace jubrix {
 
@@ -79,6 +83,121 @@ StrokeStyle roundStroke(double width) {
     return StrokeStyle(width, LineCap::round, LineJoin::round);
 }
 
+// The halo's falloff (colour, then 0.36 of it at half the radius, then clear) baked once per
+// colour into a small sprite: a hundred soft puffs a frame cost far less as scaled images than
+// as radial gradients.
+const Image& glowSprite(Color color) {
+    static std::mutex mutex;
+    static std::vector<std::pair<Color, Image>> sprites; // a few palette colours, never more
+    const Color opaque(color.r, color.g, color.b, 1);
+    std::lock_guard lock(mutex);
+    for (const auto& [c, image] : sprites)
+        if (c == opaque)
+            return image;
+    constexpr int n = 128;
+    QImage bitmap(n, n, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+        for (int x = 0; x < n; ++x) {
+            const double d = std::hypot(x + 0.5 - n / 2.0, y + 0.5 - n / 2.0) / (n / 2.0);
+            const double a = d < 0.5 ? 1 - 1.28 * d : std::max(0.72 * (1 - d), 0.0);
+            auto channel = [a](double v) { return int(std::lround(255 * v * a)); };
+            row[x] = qRgba(channel(opaque.r), channel(opaque.g), channel(opaque.b), channel(1));
+        }
+    }
+    sprites.emplace_back(opaque, Image(bitmap));
+    return sprites.back().second;
+}
+
+// `Surface::halo` drawn from the sprite; the colour's opacity multiplies the glow.
+void glow(const Surface& context, double x, double y, double radius, Color color) {
+    if (!(radius > 0) || !(color.a > 0))
+        return;
+    Surface g = context;
+    g.multiplyOpacity(color.a);
+    g.draw(glowSprite(color), QRectF(x - radius, y - radius, 2 * radius, 2 * radius));
+}
+
+// Holi's hundred-odd overlapping glows, composited among themselves at half a pixel per point
+// and then drawn over the canvas as one image: the falloff is soft, so the low resolution does
+// not show, and one scaled image costs far less than a hundred glows at full resolution.
+class GlowField {
+public:
+    static constexpr double pixelsPerPoint = 0.5;
+
+    GlowField(double w, double h)
+        : size(int(std::ceil(w * pixelsPerPoint)), int(std::ceil(h * pixelsPerPoint))) {
+        thread_local QImage buffer;
+        if (buffer.size() != size)
+            buffer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        buffer.fill(0);
+        pixels = &buffer;
+    }
+
+    // The halo's falloff: the colour, 0.36 of it at half the radius, clear at the radius.
+    void add(double x, double y, double radius, Color c) {
+        if (pixels->isNull() || !(radius > 0) || !(c.a > 0))
+            return;
+        const double cx = x * pixelsPerPoint, cy = y * pixelsPerPoint, R = radius * pixelsPerPoint;
+        const QRect box = QRect(QPoint(int(std::floor(cx - R)), int(std::floor(cy - R))),
+                                QPoint(int(std::ceil(cx + R)), int(std::ceil(cy + R))))
+                              .intersected(QRect(QPoint(0, 0), size));
+        if (box.isEmpty())
+            return;
+        touched |= box;
+        const double inv = 1 / R;
+        for (int py = box.top(); py <= box.bottom(); ++py) {
+            auto* row = reinterpret_cast<QRgb*>(pixels->scanLine(py));
+            const double dy = (py + 0.5 - cy) * inv;
+            for (int px = box.left(); px <= box.right(); ++px) {
+                const double dx = (px + 0.5 - cx) * inv;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (d >= 1)
+                    continue;
+                const double a = c.a * (d < 0.5 ? 1 - 1.28 * d : 0.72 * (1 - d));
+                const QRgb under = row[px];
+                const double keep = 1 - a;
+                auto mix = [&](double source, int dest) {
+                    return std::min(255, int(255 * source * a + dest * keep + 0.5));
+                };
+                row[px] = qRgba(mix(c.r, qRed(under)), mix(c.g, qGreen(under)),
+                                mix(c.b, qBlue(under)), mix(1, qAlpha(under)));
+            }
+        }
+    }
+
+    void draw(Surface& context) const {
+        if (touched.isEmpty())
+            return;
+        const QRectF source(touched);
+        context.draw(Image(*pixels), source,
+                     QRectF(source.topLeft() / pixelsPerPoint, source.size() / pixelsPerPoint));
+    }
+
+private:
+    QSize size;
+    QImage* pixels = nullptr;
+    QRect touched;
+};
+
+// A straight stroke with round caps, as a polygon: small solid polygons take the fast fill path.
+Path capsule(QPointF a, QPointF b, double halfWidth) {
+    const QPointF v = b - a;
+    const double length = std::hypot(v.x(), v.y());
+    const QPointF d = length > 1e-9 ? v / length : QPointF(1, 0);
+    const QPointF n(-d.y(), d.x());
+    std::array<QPointF, 10> points;
+    for (int i = 0; i < 5; ++i) {
+        const double alpha = pi / 4 * i;
+        const QPointF arc = halfWidth * (std::cos(alpha) * n - std::sin(alpha) * d);
+        points[std::size_t(i)] = a + arc;
+        points[std::size_t(i + 5)] = b - arc;
+    }
+    Path path;
+    path.addPolygon(points.data(), int(points.size()));
+    return path;
+}
+
 } // namespace
 
 // --- fireworks ---------------------------------------------------------------------------------
@@ -96,7 +215,6 @@ void AmbientArtwork::fireworks(Surface context, bool diwali) const {
         first = std::max(g - 3, 0);
         last = std::max(g, 0);
     }
-    Path sparks, dots;
     for (int b = first; b <= last; ++b) {
         const double a = t - spacing * b;
         if (a < 0 || a >= 3.65)
@@ -112,7 +230,7 @@ void AmbientArtwork::fireworks(Surface context, bool diwali) const {
             trail.moveTo(X, y + 19);
             trail.addCurve({X, y}, {X - 1, y + 11}, {X, y + 4});
             context.stroke(trail, color.opacity(0.68), roundStroke(1.4));
-            context.halo(X, y, 9, color);
+            glow(context, X, y, 9, color);
             continue;
         }
         const double s = a - 0.72;
@@ -121,20 +239,17 @@ void AmbientArtwork::fireworks(Surface context, bool diwali) const {
         const double P = 1 - std::exp(-1.9 * s);
         const double s2 = std::max(s - 0.18, 0.0);
         const double Q = 1 - std::exp(-1.9 * s2);
-        sparks.clear();
-        dots.clear();
+        const Color trailColor = color.opacity(0.78 * fade), dotColor = pearl.opacity(fade);
         for (int j = 0; j < 64; ++j) {
             const double theta = 2 * pi * j / 64 + b;
             const double L = R0 * (0.65 + 0.35 * r(1027 + 79LL * b + 113LL * j));
             const double c = std::cos(theta), sn = std::sin(theta);
             const QPointF head(X + c * P * L, Y + sn * P * L + 13 * s * s);
-            sparks.moveTo(X + c * Q * L, Y + sn * Q * L + 13 * s2 * s2);
-            sparks.addLine(head);
-            dots.addEllipse(QRectF(head.x() - 1.2, head.y() - 1.2, 2.4, 2.4));
+            const QPointF tail(X + c * Q * L, Y + sn * Q * L + 13 * s2 * s2);
+            context.fill(capsule(tail, head, 0.55), trailColor);
+            context.fill(Path::ellipse(QRectF(head.x() - 1.2, head.y() - 1.2, 2.4, 2.4)), dotColor);
         }
-        context.stroke(sparks, color.opacity(0.78 * fade), roundStroke(1.1));
-        context.fill(dots, pearl.opacity(fade));
-        context.halo(X, Y, 25 * s + 20, color.opacity(std::max(0.8 - 2 * s, 0.0)));
+        glow(context, X, Y, 25 * s + 20, color.opacity(std::max(0.8 - 2 * s, 0.0)));
     }
 }
 
@@ -220,40 +335,48 @@ void AmbientArtwork::holi(Surface context, int seed) const {
         return;
     // A new seed moves every puff to fresh hash keys; seed 0 keeps the base layout.
     const long long shift = 113LL * 134 * (seed % 4096);
-    // Specks of one colour and age (i mod 12) share a fill.
-    std::array<Path, 12> specks;
-    std::array<double, 12> speckAlpha{};
-    for (int i = 0; i < 134; ++i) {
+    struct Puff {
+        double x, y;
+        Color c;
+    };
+    auto puff = [&](int i) -> std::optional<Puff> {
         const int f = i % 3;
         const double a = t - 0.32 * f;
         if (a < 0)
-            continue;
+            return std::nullopt;
         const double alpha = endFade * std::max(1 - a / 6, 0.0);
         if (alpha <= 0)
-            continue;
+            return std::nullopt;
         const long long k = 113LL * i + shift;
-        const Color c = palette[i % 4].opacity(alpha);
         const double theta = 2 * pi * r(k + 79);
         const double S = (1 - std::exp(-1.13 * a)) * (78 + 150 * r(k + 237));
-        const double x = (0.25 + 0.25 * f) * w + std::cos(theta) * S;
-        const double y = 0.43 * h + std::sin(theta) * S + 7 * a * a;
-        context.halo(x, y, 14 + 30 * r(k + 316), c.opacity(0.43));
-        Path& batch = specks[i % 12];
-        speckAlpha[i % 12] = alpha;
+        return Puff{(0.25 + 0.25 * f) * w + std::cos(theta) * S,
+                    0.43 * h + std::sin(theta) * S + 7 * a * a, palette[i % 4].opacity(alpha)};
+    };
+    // The powder clouds first, as one picture, then the specks over them.
+    GlowField glows(w, h);
+    for (int i = 0; i < 134; ++i)
+        if (const auto p = puff(i))
+            glows.add(p->x, p->y, 14 + 30 * r(113LL * i + shift + 316), p->c.opacity(0.43));
+    glows.draw(context);
+    for (int i = 0; i < 134; ++i) {
+        const auto p = puff(i);
+        if (!p)
+            continue;
+        // The six specks of a puff share one small fill.
+        Path specks;
         for (int m = 0; m < 6; ++m) {
             const long long q = 1343 + 678LL * i + 113LL * m + shift;
             const double rho = 0.45 + 1.1 * r(q - 790);
-            const double cx = x + 40 * (r(q - 395) - 0.5);
-            const double cy = y + 35 * (r(q) - 0.5);
-            batch.addEllipse(QRectF(cx - rho, cy - rho, 2 * rho, 2 * rho));
+            const double cx = p->x + 40 * (r(q - 395) - 0.5);
+            const double cy = p->y + 35 * (r(q) - 0.5);
+            specks.addEllipse(QRectF(cx - rho, cy - rho, 2 * rho, 2 * rho));
         }
+        context.fill(specks, p->c.opacity(0.46));
     }
-    for (int n = 0; n < 12; ++n)
-        if (!specks[n].isEmpty())
-            context.fill(specks[n], palette[n % 4].opacity(speckAlpha[n] * 0.46));
 }
 
-// --- swaying leaves ----------------------------------------------------------------------------
+// --- swaying leaves ---------------------------------------------------------------------------
 
 void AmbientArtwork::swayingLeaves(Surface context) const {
     bough(context, 0.18 * w, 164, 1, 2, -0.03, 0.7);
@@ -317,7 +440,7 @@ void AmbientArtwork::bough(Surface context, double x, double length, double mirr
     }
 }
 
-// --- forest canopy -----------------------------------------------------------------------------
+// --- forest canopy ----------------------------------------------------------------------------
 
 void AmbientArtwork::forestCanopy(Surface context) const {
     const auto& im = images();
@@ -341,7 +464,7 @@ void AmbientArtwork::frond(Surface context, const ArtworkAsset* image, double x,
     FestivalAssets::illustration(context, image, width);
 }
 
-// --- jungles -----------------------------------------------------------------------------------
+// --- jungles ----------------------------------------------------------------------------------
 
 void AmbientArtwork::jungle(Surface context, JungleRegion region) const {
     const auto& im = images();
@@ -449,7 +572,7 @@ void AmbientArtwork::drips(Surface context) const {
     }
 }
 
-// --- the sloth and the bats --------------------------------------------------------------------
+// --- the sloth and the bats -------------------------------------------------------------------
 
 void AmbientArtwork::characterVibe(Surface context, SceneID scene) const {
     context.clipToRect(QRectF(0, 0, w, 0.25 * h));
@@ -525,7 +648,7 @@ void AmbientArtwork::hangingBats(Surface context, double width) const {
     }
 }
 
-// --- rows --------------------------------------------------------------------------------------
+// --- rows -------------------------------------------------------------------------------------
 
 namespace {
 

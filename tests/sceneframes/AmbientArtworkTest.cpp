@@ -45,23 +45,33 @@ std::vector<RecordingSurface::Op> halos(const RecordingSurface& r, Color color) 
     return found;
 }
 
+// The glows of the firework heads and bursts, in drawing order (shell by shell): centre and
+// radius.
+std::vector<std::pair<QPointF, double>> glows(const RecordingSurface& r) {
+    std::vector<std::pair<QPointF, double>> found;
+    for (const auto& op : r.ops)
+        if (op.kind == Kind::image)
+            found.emplace_back(op.deviceBounds.center(), op.deviceBounds.width() / 2);
+    return found;
+}
+
 TEST(Fireworks, AShellRisesFromTheBottomToItsBurstAndIsGoneAfterItsLife) {
-    const Color first = Color::rgb255(0xFF, 0xCC, 0x7D); // shell 0
-    // Age 0: the head sits on the bottom edge.
-    const auto launch = halos(record(SceneID::newYear, 0), first);
+    // Age 0: the head of shell 0 sits on the bottom edge.
+    const auto launch = glows(record(SceneID::newYear, 0));
     ASSERT_EQ(launch.size(), 1u);
-    EXPECT_NEAR(launch[0].shading.start.y(), 550, 1e-9);
-    EXPECT_NEAR(launch[0].shading.endRadius, 9, 1e-9);
-    // Just before and at age 0.72 the head and the burst meet, in the upper part of the sky.
-    const auto rising = halos(record(SceneID::newYear, 0.7199), first);
-    const auto burst = halos(record(SceneID::newYear, 0.72), first);
-    ASSERT_EQ(rising.size(), 1u);
-    ASSERT_EQ(burst.size(), 1u);
-    EXPECT_NEAR(rising[0].shading.start.x(), burst[0].shading.start.x(), 1e-9);
-    EXPECT_NEAR(rising[0].shading.start.y(), burst[0].shading.start.y(), 0.1);
-    EXPECT_GE(burst[0].shading.start.y(), 0.19 * 550);
-    EXPECT_LE(burst[0].shading.start.y(), 0.62 * 550);
-    EXPECT_NEAR(burst[0].shading.endRadius, 20, 1e-9);
+    EXPECT_NEAR(launch[0].first.y(), 550, 1e-9);
+    EXPECT_NEAR(launch[0].second, 9, 1e-9);
+    // Just before and at age 0.72 the head and the burst meet, in the upper part of the sky
+    // (shell 1, launched at 0.56, is rising behind it).
+    const auto rising = glows(record(SceneID::newYear, 0.7199));
+    const auto burst = glows(record(SceneID::newYear, 0.72));
+    ASSERT_EQ(rising.size(), 2u);
+    ASSERT_EQ(burst.size(), 2u);
+    EXPECT_NEAR(rising[0].first.x(), burst[0].first.x(), 1e-9);
+    EXPECT_NEAR(rising[0].first.y(), burst[0].first.y(), 0.1);
+    EXPECT_GE(burst[0].first.y(), 0.19 * 550);
+    EXPECT_LE(burst[0].first.y(), 0.62 * 550);
+    EXPECT_NEAR(burst[0].second, 20, 1e-9);
     // Ten shells 0.56 s apart, each living 3.65 s: the last is gone at 5.04 + 3.65.
     EXPECT_FALSE(record(SceneID::newYear, 8.68).ops.empty());
     EXPECT_TRUE(record(SceneID::newYear, 8.7).ops.empty());
@@ -95,11 +105,12 @@ TEST(Holi, PuffsFadeAwayAndEachSeedThrowsNewOnes) {
     EXPECT_TRUE(record(SceneID::holi, 9).ops.empty());
     EXPECT_TRUE(record(SceneID::holi, 14).ops.empty());
 
+    // Each live puff draws its specks as one fill.
     auto centres = [](const RecordingSurface& r) {
         std::vector<QPointF> points;
         for (const auto& op : r.ops)
-            if (op.shading.kind == Shading::Kind::radial)
-                points.push_back(op.shading.start);
+            if (op.kind == Kind::fill)
+                points.push_back(op.deviceBounds.center());
         return points;
     };
     const auto base = centres(record(SceneID::holi, 2, 0.045, 0));

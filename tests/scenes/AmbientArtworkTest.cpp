@@ -28,8 +28,11 @@ TEST(AmbientWithoutArt, ImagesAreLeftOutAndTheRestDraws) {
         artwork.scene = c.scene;
         artwork.elapsed = 2.3;
         SceneRegistry::paint(recorder.surface(&env), QSizeF(960, 550), artwork);
-        EXPECT_EQ(recorder.count(RecordingSurface::Kind::image), 0)
-            << rawValue(c.scene).toStdString();
+        // Fireworks and Holi draw their glows from generated images; nobody else has images
+        // without art.
+        if (c.scene != SceneID::newYear && c.scene != SceneID::holi)
+            EXPECT_EQ(recorder.count(RecordingSurface::Kind::image), 0)
+                << rawValue(c.scene).toStdString();
         EXPECT_EQ(!recorder.ops.empty(), c.drawsWithoutArt) << rawValue(c.scene).toStdString();
     }
 }
