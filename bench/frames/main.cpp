@@ -4,6 +4,9 @@
 // heap grew over the measured frames (playing should not grow it). Not a test: it prints.
 //
 //   bench_frames [--frames N] [--scene NAME | --stress]
+//   bench_frames --scene NAME --minutes M    plays M minutes at the scene's frame rate, 1920x1080,
+//                                            and prints the heap after the first second and at
+//                                            the end (a long run must keep memory flat)
 
 #include "catalog/Scenes.h"
 #include "render/SceneLayout.h"
@@ -57,9 +60,11 @@ Stats stats(std::vector<double> cpu, std::vector<double> wall) {
     return {at(cpu, 0.5), at(cpu, 0.95), at(wall, 0.95), 0};
 }
 
-// True when the scene's canvas draws anything at some time in its first seconds.
+// True when the scene draws anything at some time in its first seconds. Clip scenes are drawn
+// headless here, so their time includes rendering the clip (the worker's share in a live view).
 bool draws(SceneID scene) {
-    if (SceneRegistry::traits(scene).content != ArtworkContent::canvas)
+    const ArtworkContent content = SceneRegistry::traits(scene).content;
+    if (content == ArtworkContent::snowOnly || content == ArtworkContent::lamp)
         return false;
     QImage probe(480, 275, QImage::Format_ARGB32_Premultiplied);
     PlaybackView view;
@@ -139,6 +144,32 @@ Stats timeStress(int count, QSize size, int frames) {
         });
 }
 
+// Plays `minutes` of the scene frame by frame, as a long run does.
+void longRun(SceneID scene, double minutes) {
+    QImage target(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+    PlaybackView view;
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const double fps = frameRate(scene);
+    const long long frames = static_cast<long long>(minutes * 60 * fps);
+    long long start = 0, peak = 0;
+    const double c0 = cpuMs();
+    for (long long i = 0; i < frames; ++i) {
+        view.render(p.frameAt(double(i) / fps), target);
+        const long long heap = heapBytes();
+        if (i == static_cast<long long>(fps))
+            start = heap;
+        peak = std::max(peak, heap);
+    }
+    std::printf(
+        "%s: %.1f simulated minutes, %lld frames at %.0f/s, 1920x1080, %.2f ms CPU a frame\n",
+        rawValue(scene).toUtf8().constData(), minutes, frames, fps,
+        (cpuMs() - c0) / double(std::max(frames, 1LL)));
+    std::printf("heap after 1 s %lld bytes, at the end %lld bytes, peak %lld bytes\n", start,
+                heapBytes(), peak);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +178,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int frames = 240;
     QString only;
+    double minutes = 0;
     const QStringList args = app.arguments();
     const bool stressOnly = args.contains(u"--stress"_qs);
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -154,6 +186,17 @@ int main(int argc, char** argv) {
             frames = std::max(20, args[i + 1].toInt());
         else if (args[i] == u"--scene")
             only = args[i + 1];
+        else if (args[i] == u"--minutes")
+            minutes = args[i + 1].toDouble();
+    }
+    if (minutes > 0) {
+        for (SceneID scene : Scenes::allCases())
+            if (rawValue(scene) == only) {
+                longRun(scene, minutes);
+                return 0;
+            }
+        std::fprintf(stderr, "bench_frames: --minutes needs --scene NAME\n");
+        return 1;
     }
 
     std::printf("frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
