@@ -30,9 +30,12 @@ namespace {
 
 // The machine is shared, so frame time is measured as this thread's CPU time (what the frame
 // costs on one core); wall time is printed beside it.
+// Clip scenes are the exception: rlottie rasterises on helper threads of its own, so for them the
+// whole process's CPU time is taken.
+bool countAllThreads = false;
 double cpuMs() {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(countAllThreads ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 double wallMs() {
@@ -154,6 +157,7 @@ void longRun(SceneID scene, double minutes) {
     const double fps = frameRate(scene);
     const long long frames = static_cast<long long>(minutes * 60 * fps);
     long long start = 0, peak = 0;
+    countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
     const double c0 = cpuMs();
     for (long long i = 0; i < frames; ++i) {
         view.render(p.frameAt(double(i) / fps), target);
@@ -210,11 +214,13 @@ int main(int argc, char** argv) {
         if (!draws(scene))
             continue;
         const double budget = 1000.0 / frameRate(scene);
+        countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
         for (QSize size : sizes) {
             const Stats s = timeScene(scene, size, frames);
-            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %9lld\n",
+            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %9lld%s\n",
                         rawValue(scene).toUtf8().constData(), size.width(), size.height(), s.median,
-                        s.p95, budget, s.p95 / budget, s.wallP95, s.heapGrowth);
+                        s.p95, budget, s.p95 / budget, s.wallP95, s.heapGrowth,
+                        countAllThreads ? "  (clip: all threads)" : "");
             std::fflush(stdout);
         }
     }
