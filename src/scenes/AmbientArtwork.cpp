@@ -1,6 +1,6 @@
 // Calm ambient and weather scenes: fireworks, Holi, jungles, the sloth and bats, rain,
 // storm, leaves and the forest canopy. These stay on screen for hours, so every frame is a pure
-// function of w, h, t and fixed seeds, and particles of one colour and opacity share one path.
+// function of w, h, t and fixed seeds, and particles are kept to small fills and baked glows.
 
 #include "scenes/AmbientArtwork.h"
 
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -88,7 +89,8 @@ StrokeStyle roundStroke(double width) {
 // as radial gradients.
 const Image& glowSprite(Color color) {
     static std::mutex mutex;
-    static std::vector<std::pair<Color, Image>> sprites; // a few palette colours, never more
+    // A few palette colours, never more; a deque keeps handed-out references valid.
+    static std::deque<std::pair<Color, Image>> sprites;
     const Color opaque(color.r, color.g, color.b, 1);
     std::lock_guard lock(mutex);
     for (const auto& [c, image] : sprites)
