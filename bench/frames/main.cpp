@@ -156,7 +156,7 @@ void longRun(SceneID scene, double minutes) {
     p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     const double fps = frameRate(scene);
     const long long frames = static_cast<long long>(minutes * 60 * fps);
-    long long start = 0, peak = 0;
+    long long start = 0, minute = 0, peak = 0;
     countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
     const double c0 = cpuMs();
     for (long long i = 0; i < frames; ++i) {
@@ -164,14 +164,18 @@ void longRun(SceneID scene, double minutes) {
         const long long heap = heapBytes();
         if (i == static_cast<long long>(fps))
             start = heap;
+        if (i == static_cast<long long>(60 * fps))
+            minute = heap;
         peak = std::max(peak, heap);
     }
     std::printf(
         "%s: %.1f simulated minutes, %lld frames at %.0f/s, 1920x1080, %.2f ms CPU a frame\n",
         rawValue(scene).toUtf8().constData(), minutes, frames, fps,
         (cpuMs() - c0) / double(std::max(frames, 1LL)));
-    std::printf("heap after 1 s %lld bytes, at the end %lld bytes, peak %lld bytes\n", start,
-                heapBytes(), peak);
+    // Caches fill during the first loops of a clip; after that the heap must stay put.
+    std::printf("heap after 1 s %lld bytes, after 1 min %lld bytes, at the end %lld bytes, peak "
+                "%lld bytes\n",
+                start, minute, heapBytes(), peak);
 }
 
 } // namespace
