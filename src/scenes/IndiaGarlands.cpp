@@ -2,6 +2,8 @@
 
 #include "scenes/IndiaGarlands.h"
 
+#include "scenes/AmbientArtwork.h"
+
 #include "render/Assets.h"
 #include "scenes/Flame.h"
 #include "scenes/Glow.h"
@@ -162,6 +164,7 @@ void IndiaGarlands::diwaliPendant(Surface context, int j) const {
 }
 
 void IndiaGarlands::diwaliHangings(Surface context) const {
+    AmbientArtwork{*this}.fireworks(context, true);
     for (int j = 0; j < 5; ++j)
         diwaliPendant(context, j);
 }

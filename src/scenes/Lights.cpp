@@ -4,7 +4,7 @@
 
 #include "scenes/Lights.h"
 
-#include "render/qpainter/PainterSurface.h"
+#include "render/FrameCanvas.h"
 #include "scenes/Flame.h"
 #include "scenes/Glow.h"
 #include "scenes/SceneFamilies.h"
@@ -124,18 +124,18 @@ using BulbLadder = std::array<std::array<Image, bulbLevels>, 5>;
 
 BulbLadder drawLadder(int density, Color pearl) {
     BulbLadder ladder;
-    PainterSurface backend;
+    FrameCanvas canvas;
     const SurfaceEnvironment env;
     for (int c = 0; c < 5; ++c)
         for (int k = 0; k < bulbLevels; ++k) {
             QImage bits(int(bulbBox.width() * density), int(bulbBox.height() * density),
                         QImage::Format_ARGB32_Premultiplied);
             bits.fill(Qt::transparent);
-            Surface s = backend.begin(bits, &env);
+            Surface s = canvas.begin(bits, &env, false);
             s.scaleBy(density);
             s.translateBy(-bulbBox.left(), -bulbBox.top());
             drawBulb(s, stringColors[c], dimmest + (1 - dimmest) * k / (bulbLevels - 1), pearl);
-            backend.end();
+            canvas.end();
             ladder[c][k] = Image(std::move(bits), density);
         }
     return ladder;

@@ -10,10 +10,25 @@
 #include "scenes/SceneRegistry.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <memory>
+#include <optional>
 
 namespace jubrix {
+
+class LottiePlayer;
+enum class LottieClip;
+
+// Where a clip scene's player goes in a view of `size` points: its clip, its rectangle, the
+// frame it is clipped to and the headroom fraction the player keeps free.
+struct ClipPlacement {
+    LottieClip clip;
+    QRectF rect;
+    std::optional<QRectF> clipFrame;
+    double headroom = 0;
+};
+std::optional<ClipPlacement> clipPlacement(const Artwork& artwork, QSizeF size);
 
 class PlaybackView {
 public:
@@ -30,15 +45,21 @@ public:
     void render(const PlaybackFrame& frame, QImage& target, double displayScale = 1);
 
     // Draws the artwork of `frame` on a surface whose units are points, over a view of `size`.
-    static void paint(Surface& surface, QSizeF size, const PlaybackFrame& frame);
+    // Clip scenes draw through this view's player: while an event loop runs on the calling thread
+    // the clip renders on a worker and the newest finished frame is shown; otherwise (headless
+    // renders, tests) the frame for the requested time is rendered before it is drawn.
+    void paint(Surface& surface, QSizeF size, const PlaybackFrame& frame);
 
-    // Hosts for the layers drawn by other parts of the engine; unset hosts draw nothing.
-    static void setClipPainter(LayerPainter painter);
+    // Host for the snow layer drawn by the decorations; unset, it draws nothing.
     static void setSnowPainter(LayerPainter painter);
 
 private:
+    void paintClip(Surface& surface, QSizeF size, const Artwork& artwork);
+
     FrameCanvas canvas;
     SurfaceEnvironment environment;
+    std::unique_ptr<LottiePlayer> player;
+    SceneID playerScene = SceneID::confettiThrow;
 };
 
 } // namespace jubrix

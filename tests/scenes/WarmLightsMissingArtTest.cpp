@@ -30,19 +30,13 @@ TEST(WarmLightsWithoutArt, DrawnPartsRemainAndImageOnlyScenesDrawNothing) {
         SceneID scene;
         bool ink; // whether anything but images is left to draw
     } cases[] = {
-        {SceneID::diwali, true},
-        {SceneID::diwaliVibe, true},
-        {SceneID::janmashtami, true},
-        {SceneID::mangoLeaves, true},
-        {SceneID::muertos, true},
-        {SceneID::hanukkah, true},
-        {SceneID::kandilDiyas, false},
-        {SceneID::candleSkull, false},
-        {SceneID::trumpet, false},
-        {SceneID::skulls, false},
-        {SceneID::mariachiFlowers, false},
-        {SceneID::marigoldToran, false},
-        {SceneID::mangoMarigoldGarland, false},
+        {SceneID::diwali, true},         {SceneID::diwaliVibe, true},
+        {SceneID::janmashtami, true},    {SceneID::mangoLeaves, true},
+        {SceneID::muertos, true},        {SceneID::hanukkah, true},
+        {SceneID::kandilDiyas, true}, // its Diwali fireworks are drawn, not images
+        {SceneID::candleSkull, false},   {SceneID::trumpet, false},
+        {SceneID::skulls, false},        {SceneID::mariachiFlowers, false},
+        {SceneID::marigoldToran, false}, {SceneID::mangoMarigoldGarland, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(inked(c.scene), c.ink) << rawValue(c.scene).toStdString();
