@@ -5,10 +5,15 @@
 
 #include "render/ToyPile.h"
 #include "render/Turntable.h"
+#include "render/qpainter/PainterSurface.h"
 #include "scenes/SceneFamilies.h"
 
+#include <QMutex>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numbers>
 
 namespace jubrix {
@@ -19,6 +24,78 @@ constexpr double twoPi = 2 * std::numbers::pi;
 
 double fract(double x) {
     return x - std::floor(x);
+}
+
+// The resting part of a pile, kept as a canvas-sized picture: a full pile is hundreds of sprite
+// draws, its picture one. It holds the first `count` pieces in pile order (a prefix, so the depth
+// order holds when the moving pieces are drawn over it) and grows as more pieces come to rest;
+// drawing it over a clear canvas gives exactly the pixels the pieces would. One picture per
+// canvas, two canvases kept.
+struct RestingKey {
+    MaxxingToy toy;
+    double entryDelay;
+    Affine base;
+    const Turntable* sprites;
+    bool operator==(const RestingKey&) const = default;
+};
+
+struct RestingLayer {
+    RestingKey key{};
+    QImage image;
+    std::unique_ptr<PainterSurface> painter;
+    std::size_t count = 0;
+    std::uint64_t used = 0;
+};
+
+constexpr std::size_t minimumLayered = 24; // fewer resting pieces are cheaper drawn than copied
+
+QMutex restingMutex;
+std::array<RestingLayer, 2> restingLayers;
+std::uint64_t restingClock = 0;
+
+// Draws the first `count` pieces through the resting picture; false when the surface cannot take
+// it unchanged (translucent, blended, filtered or masked drawing).
+template <class DrawPiece>
+bool drawRestingLayer(Surface& context, const RestingKey& key, std::size_t count,
+                      DrawPiece&& drawPiece) {
+    const SurfaceState& state = context.state();
+    const QSize size = context.pixelSize();
+    if (state.opacity != 1 || state.blend != BlendMode::normal || state.filterCount > 0 ||
+        state.hasClipPath || !state.clipMask.isNull() || size.isEmpty())
+        return false;
+    QMutexLocker lock(&restingMutex);
+    RestingLayer* layer = nullptr;
+    for (RestingLayer& l : restingLayers)
+        if (l.key == key && l.image.size() == size)
+            layer = &l;
+    if (!layer || layer->count > count) {
+        if (!layer)
+            layer = &*std::min_element(
+                restingLayers.begin(), restingLayers.end(),
+                [](const RestingLayer& x, const RestingLayer& y) { return x.used < y.used; });
+        if (layer->image.size() != size)
+            layer->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (layer->image.isNull())
+            return false;
+        layer->image.fill(0);
+        layer->key = key;
+        layer->count = 0;
+    }
+    if (layer->count < count) {
+        if (!layer->painter)
+            layer->painter = std::make_unique<PainterSurface>();
+        const SurfaceEnvironment environment = context.environment();
+        Surface picture = layer->painter->begin(layer->image, &environment);
+        for (std::size_t n = layer->count; n < count; ++n)
+            drawPiece(picture, n);
+        layer->painter->end();
+        layer->count = count;
+    }
+    layer->used = ++restingClock;
+    Surface device = context;
+    device.setTransform(Affine());
+    device.draw(Image(layer->image), QRectF(QPointF(0, 0), QSizeF(size)));
+    return true;
 }
 
 } // namespace
@@ -67,20 +144,35 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
     const double z = toy == MaxxingToy::heart ? 0.19 : toy == MaxxingToy::plush ? 0.1 : 0.025;
     const double gravity = balloon ? -0.14 : 0.26;
     const double burstSpeed = balloon ? 0.88 : 1;
+    // By then the bounce and squash have died to e^-8 of their size: well under a hundredth of
+    // a point, so the piece is drawn at rest.
+    const double settle = 8 / kappa;
     const std::size_t variantCount = turntable->variants.size();
     const Affine base = context.transform();
-
     const auto& pieces = pile->pieces;
-    for (std::size_t n = 0; n < pieces.size(); ++n) {
+
+    auto burstDistance = [&](const PilePiece& piece) {
+        const double dx = (piece.x / a * w - 0.51 * w) / w;
+        const double dy = (balloon ? 1 - piece.y : piece.y) - c;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    // Landed, settled, not swaying and not yet reached by the burst front.
+    auto resting = [&](std::size_t n) {
+        const PilePiece& piece = pieces[n];
+        return !balloon && t - piece.release - entryDelay - fall >= settle &&
+               u - 0.27 * burstDistance(piece) <= 0;
+    };
+
+    auto drawPiece = [&](Surface& surface, std::size_t n) {
         const PilePiece& piece = pieces[n];
         const double i = double(n);
         const double d = t - piece.release - entryDelay;
         if (d < 0)
-            continue;
+            return;
         const double p = std::min(d / fall, 1.0);
         const double q = 1 - p;
         const double landed = std::max(d - fall, 0.0);
-        const double damping = std::exp(-kappa * landed);
+        const double damping = resting(n) ? 0 : std::exp(-kappa * landed);
         const double bounce = std::abs(std::sin(k * landed)) * damping;
         const double e = balloon ? 1 - std::pow(q, 1.6) : p * p;
 
@@ -95,12 +187,10 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
             angle += 0.042 * std::sin(1.7 * t + i); // a slow sway
         double F = piece.facing + piece.twist * (1.6 * q + 0.27 * bounce);
 
-        const double dx = (restX - 0.51 * w) / w;
-        const double dy = yT - c;
-        const double r = std::sqrt(dx * dx + dy * dy);
+        const double r = burstDistance(piece);
         const double U = u - 0.27 * r;
         if (U > 0) {
-            const double phi = r < 0.035 ? i * 2.4 : std::atan2(dy, dx);
+            const double phi = r < 0.035 ? i * 2.4 : std::atan2(yT - c, (restX - 0.51 * w) / w);
             const double W = burstSpeed * (1.16 + 0.55 * std::abs(piece.twist));
             const double spin = piece.twist < 0 ? -1 : 1;
             X += W * U * std::cos(phi) * w;
@@ -111,13 +201,13 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
 
         const double G = piece.size * h;
         if (!(X > -G && X < w + G && Y > -G && Y < h + G))
-            continue;
+            return;
         const double S = std::sin(14 * landed) * damping * z;
 
         const auto& frames =
             turntable->variants[std::size_t(std::abs(piece.twist) * 65536) % variantCount];
         if (frames.empty())
-            continue;
+            return;
         if (toy == MaxxingToy::coin)
             F += 1.1 * q + (n % 2 == 0 ? 0.5 : 0);
         else if (toy == MaxxingToy::button)
@@ -125,10 +215,22 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const long long frameCount = (long long)frames.size();
         const long long frame = std::llround(fract(F) * double(frameCount)) % frameCount;
 
-        context.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
+        surface.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
                              Affine::scale(1 + S, 1 - S));
-        context.draw(frames[std::size_t(frame)], QRectF(-G / 2, -G / 2, G, G));
-    }
+        surface.draw(frames[std::size_t(frame)], QRectF(-G / 2, -G / 2, G, G));
+    };
+
+    // Pieces are drawn in pile order; the resting ones at its start come as one picture.
+    std::size_t restingCount = 0;
+    while (restingCount < pieces.size() && resting(restingCount))
+        ++restingCount;
+    std::size_t from = 0;
+    if (restingCount >= minimumLayered &&
+        drawRestingLayer(context, {toy, entryDelay, base, turntable.get()}, restingCount,
+                         drawPiece))
+        from = restingCount;
+    for (std::size_t n = from; n < pieces.size(); ++n)
+        drawPiece(context, n);
     context.setTransform(base);
 
     if (u >= 0 && u < 0.58) {

@@ -4,6 +4,7 @@
 #include "render/RecordingSurface.h"
 #include "render/SceneLayout.h"
 #include "render/ToyPile.h"
+#include "render/qpainter/PainterSurface.h"
 #include "scenes/ClawMachine.h"
 #include "scenes/Maxxing.h"
 #include "scenes/MoneyMachine.h"
@@ -199,31 +200,62 @@ TEST(Maxxing, BalloonsFloatUpToTheirMirroredPlace) {
     EXPECT_NEAR(angle, p.tilt + 0.042 * std::sin(1.7 * t + double(last)), 1e-9);
 }
 
+// One frame of a pile drawn through the painter; `direct` makes every piece draw by itself (a clip
+// path keeps the resting picture out) so the two ways can be compared.
+QImage pilePicture(MaxxingToy toy, double t, bool bursts, bool direct = false) {
+    QImage img(480, 270, QImage::Format_ARGB32_Premultiplied);
+    PainterSurface painter;
+    SurfaceEnvironment environment;
+    Surface s = painter.begin(img, &environment, PainterSurface::Start::clear);
+    if (direct) {
+        Path whole;
+        whole.addRect(QRectF(-10, -10, 500, 290));
+        s.clip(whole);
+    }
+    s.scaleBy(0.5, 0.5);
+    frameAt<Maxxing>(t).maxxing(s, toy, 0, bursts);
+    painter.end();
+    return img;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
 TEST(Maxxing, WithoutBurstsTheFullPileStaysPut) {
-    auto record = [](double t, bool bursts) {
-        RecordingSurface rec(QSize(960, 540));
-        frameAt<Maxxing>(t).maxxing(rec.surface(), MaxxingToy::ice, 0, bursts);
-        std::vector<Affine> placed;
-        for (const auto& op : opsOf(rec, RecordingSurface::Kind::image))
-            placed.push_back(op.ctm);
-        return placed;
-    };
-    // Largest move of any piece between two frames (infinite when the pieces differ).
-    auto moved = [](const std::vector<Affine>& a, const std::vector<Affine>& b) {
-        if (a.size() != b.size())
-            return std::numeric_limits<double>::infinity();
-        double most = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            most = std::max({most, std::abs(a[i].tx - b[i].tx), std::abs(a[i].ty - b[i].ty),
-                             std::abs(a[i].a - b[i].a), std::abs(a[i].b - b[i].b)});
-        return most;
-    };
-    const auto held = record(5.68, false);
-    EXPECT_GT(held.size(), 100u);
-    // The last bounces have died down to a fraction of a point by 5.68, and then nothing moves.
-    EXPECT_LT(moved(record(9, false), held), 0.05);
-    EXPECT_LT(moved(record(30, false), record(9, false)), 1e-9);
-    EXPECT_GT(moved(record(6.2, true), held), 10) << "with bursts on it flies apart";
+    const QImage held = pilePicture(MaxxingToy::ice, 5.68, false);
+    EXPECT_EQ(pilePicture(MaxxingToy::ice, 9, false), held);
+    EXPECT_EQ(pilePicture(MaxxingToy::ice, 30, false), held);
+    EXPECT_EQ(pilePicture(MaxxingToy::ice, 5.68, true), held) << "the burst has not begun";
+    EXPECT_NE(pilePicture(MaxxingToy::ice, 6.2, true), held) << "with bursts on it flies apart";
+}
+
+TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
+    // Filling (some pieces rest, others fall over them), full, filling again (the picture shrinks
+    // back), and another toy on the same canvas.
+    struct Case {
+        MaxxingToy toy;
+        double t;
+    } cases[] = {{MaxxingToy::skull, 4.6},
+                 {MaxxingToy::skull, 5.72},
+                 {MaxxingToy::skull, 4.2},
+                 {MaxxingToy::heart, 5.72},
+                 {MaxxingToy::skull, 5.72}};
+    for (const Case& c : cases) {
+        const QImage layered = pilePicture(c.toy, c.t, true);
+        const QImage direct = pilePicture(c.toy, c.t, true, true);
+        // Under the clip the sprites are sampled by another filter: a few levels apart at most,
+        // where a missing, misplaced or misordered piece is off by a hundred or more.
+        EXPECT_LE(largestDifference(layered, direct), 16)
+            << rawValue(c.toy).toStdString() << " at " << c.t;
+    }
 }
 
 TEST(Maxxing, BurstFlashRingLastsAboutHalfASecond) {
