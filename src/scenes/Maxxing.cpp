@@ -3,12 +3,12 @@
 
 #include "scenes/Maxxing.h"
 
+#include "render/MaxxingTiming.h"
 #include "render/ToyPile.h"
 #include "render/Turntable.h"
-#include "render/qpainter/PainterSurface.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
-#include <QMutex>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,78 +24,6 @@ constexpr double twoPi = 2 * std::numbers::pi;
 
 double fract(double x) {
     return x - std::floor(x);
-}
-
-// The resting part of a pile, kept as a canvas-sized picture: a full pile is hundreds of sprite
-// draws, its picture one. It holds the first `count` pieces in pile order (a prefix, so the depth
-// order holds when the moving pieces are drawn over it) and grows as more pieces come to rest;
-// drawing it over a clear canvas gives exactly the pixels the pieces would. One picture per
-// canvas, two canvases kept.
-struct RestingKey {
-    MaxxingToy toy;
-    double entryDelay;
-    Affine base;
-    const Turntable* sprites;
-    bool operator==(const RestingKey&) const = default;
-};
-
-struct RestingLayer {
-    RestingKey key{};
-    QImage image;
-    std::unique_ptr<PainterSurface> painter;
-    std::size_t count = 0;
-    std::uint64_t used = 0;
-};
-
-constexpr std::size_t minimumLayered = 24; // fewer resting pieces are cheaper drawn than copied
-
-QMutex restingMutex;
-std::array<RestingLayer, 2> restingLayers;
-std::uint64_t restingClock = 0;
-
-// Draws the first `count` pieces through the resting picture; false when the surface cannot take
-// it unchanged (translucent, blended, filtered or masked drawing).
-template <class DrawPiece>
-bool drawRestingLayer(Surface& context, const RestingKey& key, std::size_t count,
-                      DrawPiece&& drawPiece) {
-    const SurfaceState& state = context.state();
-    const QSize size = context.pixelSize();
-    if (state.opacity != 1 || state.blend != BlendMode::normal || state.filterCount > 0 ||
-        state.hasClipPath || !state.clipMask.isNull() || size.isEmpty())
-        return false;
-    QMutexLocker lock(&restingMutex);
-    RestingLayer* layer = nullptr;
-    for (RestingLayer& l : restingLayers)
-        if (l.key == key && l.image.size() == size)
-            layer = &l;
-    if (!layer || layer->count > count) {
-        if (!layer)
-            layer = &*std::min_element(
-                restingLayers.begin(), restingLayers.end(),
-                [](const RestingLayer& x, const RestingLayer& y) { return x.used < y.used; });
-        if (layer->image.size() != size)
-            layer->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        if (layer->image.isNull())
-            return false;
-        layer->image.fill(0);
-        layer->key = key;
-        layer->count = 0;
-    }
-    if (layer->count < count) {
-        if (!layer->painter)
-            layer->painter = std::make_unique<PainterSurface>();
-        const SurfaceEnvironment environment = context.environment();
-        Surface picture = layer->painter->begin(layer->image, &environment);
-        for (std::size_t n = layer->count; n < count; ++n)
-            drawPiece(picture, n);
-        layer->painter->end();
-        layer->count = count;
-    }
-    layer->used = ++restingClock;
-    Surface device = context;
-    device.setTransform(Affine());
-    device.draw(Image(layer->image), QRectF(QPointF(0, 0), QSizeF(size)));
-    return true;
 }
 
 } // namespace
@@ -156,10 +84,12 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const double dy = (balloon ? 1 - piece.y : piece.y) - c;
         return std::sqrt(dx * dx + dy * dy);
     };
-    // Landed, settled, not swaying and not yet reached by the burst front.
+    // Landed, settled and not yet reached by the burst front. Balloons sway as long as the pile
+    // time runs, so they count as resting only while it holds at the full pile.
     auto resting = [&](std::size_t n) {
         const PilePiece& piece = pieces[n];
-        return !balloon && t - piece.release - entryDelay - fall >= settle &&
+        return (!balloon || t >= MaxxingTiming::fullPileTime) &&
+               t - piece.release - entryDelay - fall >= settle &&
                u - 0.27 * burstDistance(piece) <= 0;
     };
 
@@ -225,9 +155,9 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
     while (restingCount < pieces.size() && resting(restingCount))
         ++restingCount;
     std::size_t from = 0;
-    if (restingCount >= minimumLayered &&
-        drawRestingLayer(context, {toy, entryDelay, base, turntable.get()}, restingCount,
-                         drawPiece))
+    const RestingKey key{int(toy), entryDelay, balloon ? t : 0, base,
+                         std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get()))};
+    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
         from = restingCount;
     for (std::size_t n = from; n < pieces.size(); ++n)
         drawPiece(context, n);

@@ -20,8 +20,8 @@ struct Maxxing : FestivalArt {
     double spriteDiameter(MaxxingToy toy) const;
 };
 
-// Device pixels per point under the context's transform (the larger axis scale): sprite and
-// cut-out resolutions are chosen from it.
+// Device pixels per point under the context's transform (the larger axis scale; the transform
+// already holds the display scale): sprite resolutions are chosen from it.
 double devicePixelsPerPoint(const Surface& context);
 
 // A named image resolved once for a context at a width, then drawn many times a frame at other

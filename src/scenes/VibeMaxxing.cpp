@@ -4,11 +4,13 @@
 
 #include "render/ToyPile.h"
 #include "scenes/Maxxing.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace jubrix {
 
@@ -22,6 +24,10 @@ double smoothstep(double x) {
     x = std::clamp(x, 0.0, 1.0);
     return x * x * (3 - 2 * x);
 }
+
+// Keys of the resting pictures, apart from the toy piles' (which use the toy).
+constexpr int fluffRoutine = 100;
+constexpr int smileyRoutine = 101;
 
 const ArtworkAsset* asset(const char* name) {
     return FestivalAssets::find(QString::fromLatin1(name));
@@ -45,34 +51,50 @@ void VibeMaxxing::blueFluff(Surface context) const {
     const auto pile = ToyPile::layout(MaxxingToy::heart, a);
     const double A = std::max(t - 5.75, 0.0);
     const Affine base = context.transform();
-
     const auto& pieces = pile->pieces;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+
+    // Settled (the wobble has died to e^-8 of its size) and not yet thrown by the burst.
+    auto resting = [&](std::size_t i) { return A == 0 && t - pieces[i].release - 0.78 >= 8 / 6.0; };
+    auto drawPiece = [&](Surface& surface, std::size_t i) {
         const PilePiece& piece = pieces[i];
         const long long n = 113LL * (long long)i;
         const double d = t - piece.release;
         if (d < 0)
-            continue;
+            return;
         const double landed = std::max(d - 0.78, 0.0);
         const double p = std::min(d / 0.78, 1.0);
+        const double wobble = resting(i) ? 0 : 1;
         const double side = 1.1 * piece.size * h;
         const double phi = piece.twist * 0.35 + std::atan2(piece.y - 0.48, piece.x / a - 0.5);
         const double D = (1.15 + 0.42 * r(n + 158)) * std::max(A - 0.09 * r(n + 1501), 0.0);
         const double X = piece.drift * side * (1 - p) + (piece.x / a + D * std::cos(phi)) * w;
-        const double Y = p * (piece.y * h + side) * p - side -
-                         0.2 * side * std::abs(std::sin(9 * landed)) * std::exp(-6 * landed) +
-                         (0.16 * D * D + D * std::sin(phi)) * h;
+        const double Y =
+            p * (piece.y * h + side) * p - side -
+            0.2 * side * std::abs(std::sin(9 * landed)) * std::exp(-6 * landed) * wobble +
+            (0.16 * D * D + D * std::sin(phi)) * h;
         if (!(X > -side && X < w + side && Y > -side && Y < h + side))
-            continue;
+            return;
         const double f = r(n + 3792);
         const double mirror = f < 0.36 ? -1 : 1;
         const Cutout& image = f < 0.72 ? *profile : *front;
-        const double s = 0.14 * std::sin(17 * landed) * std::exp(-7 * landed);
+        const double s = 0.14 * std::sin(17 * landed) * std::exp(-7 * landed) * wobble;
         const double angle = 1.45 * (r(n + 4029) - 0.5) + piece.twist * (7 * D + 2.2 * (1 - p));
-        context.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
+        surface.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
                              Affine::scale(mirror * (1 + s), 1 - s));
-        image.draw(context, side);
-    }
+        image.draw(surface, side);
+    };
+
+    std::size_t restingCount = 0;
+    while (restingCount < pieces.size() && resting(restingCount))
+        ++restingCount;
+    const RestingKey key{fluffRoutine, 0, 0, base,
+                         std::uint64_t(front->image.bitmap().cacheKey()) ^
+                             (std::uint64_t(profile->image.bitmap().cacheKey()) << 1)};
+    std::size_t from = 0;
+    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
+        from = restingCount;
+    for (std::size_t i = from; i < pieces.size(); ++i)
+        drawPiece(context, i);
 }
 
 void VibeMaxxing::sunglassesSmiley(Surface context) const {
@@ -91,26 +113,46 @@ void VibeMaxxing::sunglassesSmiley(Surface context) const {
 
     if (b < 1) {
         const auto pile = ToyPile::layout(MaxxingToy::button, a);
-        for (const PilePiece& piece : pile->pieces) {
+        const auto& pieces = pile->pieces;
+        // Settled (the bounce has died to e^-8 of its size), the shades not dropping and the
+        // halves not yet parting.
+        auto resting = [&](std::size_t i) {
+            return b == 0 && (k == 0 || k == 1) && t - pieces[i].release - 0.76 >= 8 / 7.0;
+        };
+        auto drawPiece = [&](Surface& surface, std::size_t i) {
+            const PilePiece& piece = pieces[i];
             const double d = t - piece.release;
             if (d < 0)
-                continue;
+                return;
             const double landed = std::max(d - 0.76, 0.0);
             const double p = std::min(d / 0.76, 1.0);
+            const double bounce =
+                resting(i) ? 0 : std::abs(std::sin(11 * landed)) * std::exp(-7 * landed);
             const double side = piece.size * h;
             const double restX = piece.x / a * w;
             const double push = restX < w / 2 ? -b : b; // the halves part left and right
-            const double y = p * (piece.y * h + side) * p - side -
-                             0.21 * side * std::abs(std::sin(11 * landed)) * std::exp(-7 * landed) -
-                             0.25 * b * h;
+            const double y =
+                p * (piece.y * h + side) * p - side - 0.21 * side * bounce - 0.25 * b * h;
             const Affine placed = base * Affine::translation(restX + push * w, y) *
                                   Affine::rotation(piece.tilt + 3 * piece.twist * (1 - p) + push);
-            context.setTransform(placed);
-            face->draw(context, side);
-            context.setTransform(placed * Affine::translation(0, (0.176 * k - 0.054) * side) *
+            surface.setTransform(placed);
+            face->draw(surface, side);
+            surface.setTransform(placed * Affine::translation(0, (0.176 * k - 0.054) * side) *
                                  Affine::rotation(0.22 * piece.tilt * (1 - k)));
-            shades->draw(context, 0.96 * side);
-        }
+            shades->draw(surface, 0.96 * side);
+        };
+
+        std::size_t restingCount = 0;
+        while (restingCount < pieces.size() && resting(restingCount))
+            ++restingCount;
+        const RestingKey key{smileyRoutine, k, 0, base,
+                             std::uint64_t(face->image.bitmap().cacheKey()) ^
+                                 (std::uint64_t(shades->image.bitmap().cacheKey()) << 1)};
+        std::size_t from = 0;
+        if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
+            from = restingCount;
+        for (std::size_t i = from; i < pieces.size(); ++i)
+            drawPiece(context, i);
         context.setTransform(base);
     }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace jubrix;
@@ -200,9 +201,9 @@ TEST(Maxxing, BalloonsFloatUpToTheirMirroredPlace) {
     EXPECT_NEAR(angle, p.tilt + 0.042 * std::sin(1.7 * t + double(last)), 1e-9);
 }
 
-// One frame of a pile drawn through the painter; `direct` makes every piece draw by itself (a clip
-// path keeps the resting picture out) so the two ways can be compared.
-QImage pilePicture(MaxxingToy toy, double t, bool bursts, bool direct = false) {
+// One frame drawn through the painter; `direct` makes every piece draw by itself (a clip path
+// keeps the resting picture out) so the two ways can be compared.
+template <class Draw> QImage picture(Draw&& draw, bool direct = false) {
     QImage img(480, 270, QImage::Format_ARGB32_Premultiplied);
     PainterSurface painter;
     SurfaceEnvironment environment;
@@ -213,9 +214,13 @@ QImage pilePicture(MaxxingToy toy, double t, bool bursts, bool direct = false) {
         s.clip(whole);
     }
     s.scaleBy(0.5, 0.5);
-    frameAt<Maxxing>(t).maxxing(s, toy, 0, bursts);
+    draw(s);
     painter.end();
     return img;
+}
+
+QImage pilePicture(MaxxingToy toy, double t, bool bursts, bool direct = false) {
+    return picture([&](Surface s) { frameAt<Maxxing>(t).maxxing(s, toy, 0, bursts); }, direct);
 }
 
 int largestDifference(const QImage& a, const QImage& b) {
@@ -239,22 +244,32 @@ TEST(Maxxing, WithoutBurstsTheFullPileStaysPut) {
 
 TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
     // Filling (some pieces rest, others fall over them), full, filling again (the picture shrinks
-    // back), and another toy on the same canvas.
+    // back), other toys and the cut-out piles on the same canvas.
     struct Case {
-        MaxxingToy toy;
-        double t;
-    } cases[] = {{MaxxingToy::skull, 4.6},
-                 {MaxxingToy::skull, 5.72},
-                 {MaxxingToy::skull, 4.2},
-                 {MaxxingToy::heart, 5.72},
-                 {MaxxingToy::skull, 5.72}};
+        const char* name;
+        std::function<void(Surface)> draw;
+    } cases[] = {
+        {"skulls filling",
+         [](Surface s) { frameAt<Maxxing>(4.6).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls full",
+         [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls earlier",
+         [](Surface s) { frameAt<Maxxing>(4.2).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"hearts full",
+         [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::heart, 0, true); }},
+        {"balloons full",
+         [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::balloon, 0, true); }},
+        {"skulls again",
+         [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"fluff filling", [](Surface s) { frameAt<VibeMaxxing>(4.4).blueFluff(s); }},
+        {"fluff full", [](Surface s) { frameAt<VibeMaxxing>(5.72).blueFluff(s); }},
+        {"smiley full", [](Surface s) { frameAt<VibeMaxxing>(5.72).sunglassesSmiley(s); }},
+        {"smiley shades up", [](Surface s) { frameAt<VibeMaxxing>(4.7).sunglassesSmiley(s); }},
+    };
     for (const Case& c : cases) {
-        const QImage layered = pilePicture(c.toy, c.t, true);
-        const QImage direct = pilePicture(c.toy, c.t, true, true);
-        // Under the clip the sprites are sampled by another filter: a few levels apart at most,
+        // Under the clip the images are sampled by another filter: a few levels apart at most,
         // where a missing, misplaced or misordered piece is off by a hundred or more.
-        EXPECT_LE(largestDifference(layered, direct), 16)
-            << rawValue(c.toy).toStdString() << " at " << c.t;
+        EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 16) << c.name;
     }
 }
 
@@ -297,7 +312,12 @@ TEST(SunglassesSmiley, ShadesDropOntoEveryFaceBeforeTheBurst) {
     const auto pile = ToyPile::layout(MaxxingToy::button, w / h);
     for (const Case& c : cases) {
         RecordingSurface rec(QSize(960, 540));
-        frameAt<VibeMaxxing>(c.t, w, h).sunglassesSmiley(rec.surface());
+        // A clip path keeps the resting picture out: every face is recorded by itself.
+        Surface s = rec.surface();
+        Path whole;
+        whole.addRect(QRectF(0, 0, w, h));
+        s.clip(whole);
+        frameAt<VibeMaxxing>(c.t, w, h).sunglassesSmiley(s);
         const auto images = opsOf(rec, RecordingSurface::Kind::image);
         ASSERT_FALSE(images.empty());
         ASSERT_EQ(images.size() % 2, 0u) << "a face, then its shades";
