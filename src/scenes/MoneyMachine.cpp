@@ -6,10 +6,12 @@
 #include "render/ToyPile.h"
 #include "render/Turntable.h"
 #include "scenes/Maxxing.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace jubrix {
@@ -17,6 +19,7 @@ namespace jubrix {
 namespace {
 
 constexpr double pi = std::numbers::pi;
+constexpr int moneyRoutine = 103; // its resting picture's key
 
 double r(long long n) {
     return unitHash(n);
@@ -87,16 +90,26 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
         context.fill(Path::rect(QRectF(0, 0, w, h)), Color::rgb255(23, 51, 28, backdrop));
 
     const auto& pieces = pile->pieces;
-    for (std::size_t n = 0; n < pieces.size(); ++n) {
+    auto launchAge = [&](std::size_t n) {
         const PilePiece& piece = pieces[n];
         const long long C = 113LL * (seed + (long long)n);
         const double xp = piece.x * w / a;
         const double ap = std::clamp(1 - piece.y, 0.0, 1.0);
-        const double N =
-            t - (3.6 * ap + 0.22 + 0.86 * std::sin(pi * ap) * std::sin(phase + 4.4 * xp / h) +
-                 0.7 * r(C + 1343));
+        return t - (3.6 * ap + 0.22 + 0.86 * std::sin(pi * ap) * std::sin(phase + 4.4 * xp / h) +
+                    0.7 * r(C + 1343));
+    };
+    // Landed, sprung up and not yet scattered by the burst: it stands still.
+    auto resting = [&](std::size_t n) {
+        const long long C = 113LL * (seed + (long long)n);
+        return b == 0 && launchAge(n) >= 1 + 0.7 * r(C + 2133) + 0.19;
+    };
+    auto drawPiece = [&](Surface& surface, std::size_t n) {
+        const PilePiece& piece = pieces[n];
+        const long long C = 113LL * (seed + (long long)n);
+        const double xp = piece.x * w / a;
+        const double N = launchAge(n);
         if (N < 0)
-            continue;
+            return;
         const double R = 1 + 0.7 * r(C + 2133);
         const double psi = std::atan2(piece.y - 0.55, xp / w - 0.5) + 0.35 * piece.twist;
         const double bi = std::max(b - 0.06 * r(C + 2291), 0.0);
@@ -105,27 +118,39 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
         const double Y = (piece.y + T * std::sin(psi) + 0.18 * T * T) * h;
         const double H = piece.size * h;
         if (N < R) {
-            context.setTransform(base);
-            flyingNote(context, *note, slot, QPointF(X, Y), N / R, 0.8 * H, seed + (long long)n);
-            continue;
+            surface.setTransform(base);
+            flyingNote(surface, *note, slot, QPointF(X, Y), N / R, 0.8 * H, seed + (long long)n);
+            return;
         }
         // Landed bundles that have scattered off the canvas cost nothing.
         if (!(X > -H && X < w + H && Y > -H && Y < h + H))
-            continue;
+            return;
         const double q = smoothstep((N - R) / 0.19);
         const double angle = 7 * b * piece.twist + 0.74 * (r(C + 5925) - 0.5);
-        context.setTransform(base * Affine::translation(X, Y + 0.12 * H * (1 - q)) *
+        surface.setTransform(base * Affine::translation(X, Y + 0.12 * H * (1 - q)) *
                              Affine::rotation(angle) * Affine::scale(1, 0.16 + 0.84 * q));
         const long long frame =
             std::min(frameCount - 1, (long long)(r(C + 395) * double(frameCount)));
-        context.draw(frames[std::size_t(frame)], QRectF(-H / 2, -H / 2, H, H));
+        surface.draw(frames[std::size_t(frame)], QRectF(-H / 2, -H / 2, H, H));
         if (piece.radiusX != 0 && n % 3 == 0) {
-            context.setTransform(base * Affine::translation(X, Y - 0.09 * H) *
+            surface.setTransform(base * Affine::translation(X, Y - 0.09 * H) *
                                  Affine::rotation(piece.twist + angle) *
                                  Affine::scale(1, 0.48 + 0.24 * r(C + 4345)));
-            note->draw(context, 0.88 * H);
+            note->draw(surface, 0.88 * H);
         }
-    }
+    };
+
+    std::size_t restingCount = 0;
+    while (restingCount < pieces.size() && resting(restingCount))
+        ++restingCount;
+    const RestingKey key{moneyRoutine, double(seed), 0, base,
+                         std::uint64_t(reinterpret_cast<std::uintptr_t>(bundles.get())) ^
+                             (std::uint64_t(note->image.bitmap().cacheKey()) << 1)};
+    std::size_t from = 0;
+    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
+        from = restingCount;
+    for (std::size_t n = from; n < pieces.size(); ++n)
+        drawPiece(context, n);
 
     const double P = std::min({t - b, duration - 2, t});
     context.setTransform(

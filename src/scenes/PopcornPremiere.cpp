@@ -5,10 +5,12 @@
 
 #include "render/ToyPile.h"
 #include "scenes/Maxxing.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace jubrix {
@@ -16,6 +18,7 @@ namespace jubrix {
 namespace {
 
 constexpr double pi = std::numbers::pi;
+constexpr int popcornRoutine = 102; // its resting picture's key
 
 double r(long long n) {
     return unitHash(n);
@@ -75,7 +78,8 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
     const Affine base = context.transform();
 
     const auto& pieces = pile->pieces;
-    for (std::size_t n = 0; n < pieces.size(); ++n) {
+
+    auto age = [&](std::size_t n) {
         const PilePiece& piece = pieces[n];
         const long long C = 113LL * (seed + (long long)n);
         const double xp = piece.x * w / pile->aspect;
@@ -83,9 +87,21 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
         const double a = std::clamp(1 - piece.y, 0.0, 1.0);
         const double wave = std::sin(pi * a) * (0.95 * std::sin(phase + 4.5 * xp / h) +
                                                 0.42 * std::sin(8.1 * xp / h - phase));
-        const double d = t - (3.5 * a + 0.1 + wave + 0.54 * r(C + 1659));
+        return t - (3.5 * a + 0.1 + wave + 0.54 * r(C + 1659));
+    };
+    // Popped all the way and not yet thrown by the burst: it stands still.
+    auto resting = [&](std::size_t n) {
+        const long long C = 113LL * (seed + (long long)n);
+        const double M = 0.14 + 0.15 * r(C + 1501);
+        return A0 == 0 && age(n) - M >= 0.31 + 0.22 * r(C + 3239);
+    };
+    auto drawPiece = [&](Surface& surface, std::size_t n) {
+        const PilePiece& piece = pieces[n];
+        const long long C = 113LL * (seed + (long long)n);
+        const double xp = piece.x * w / pile->aspect;
+        const double d = age(n);
         if (d < 0)
-            continue;
+            return;
         const double G = r(C + 948);
         const double theta = 2 * pi * r(C + 2765);
         const double M = 0.14 + 0.15 * r(C + 1501);
@@ -97,11 +113,11 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
         const double Y = piece.y * h * S + Y0 * (1 - S);
 
         if (d < M) {
-            context.setTransform(base *
+            surface.setTransform(base *
                                  Affine::translation(X, Y - 0.11 * O * std::sin(pi * d / M)) *
                                  Affine::rotation(theta + 0.45 * d / M));
-            cornKernel(context, 0.19 * O);
-            continue;
+            cornKernel(surface, 0.19 * O);
+            return;
         }
         const double phi = std::atan2(piece.y - 0.6, xp / w - 0.5);
         const double e = std::max(A0 - 0.09 * r(C + 1422), 0.0);
@@ -112,12 +128,23 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
         const double width = O * (0.21 + 0.79 * smoothstep(S / 0.32) + 0.11 * s);
         const double reach = width * std::max(1.0, popcorn->aspect);
         if (!(px > -reach && px < w + reach && py > -reach && py < h + reach))
-            continue;
-        context.setTransform(base * Affine::translation(px, py) *
+            return;
+        surface.setTransform(base * Affine::translation(px, py) *
                              Affine::rotation(theta + (r(C + 3476) - 0.5) * (11 * e + 2 * s)) *
                              Affine::scale(n % 2 == 0 ? -1 : 1, 1));
-        popcorn->draw(context, width);
-    }
+        popcorn->draw(surface, width);
+    };
+
+    std::size_t restingCount = 0;
+    while (restingCount < pieces.size() && resting(restingCount))
+        ++restingCount;
+    const RestingKey key{popcornRoutine, double(seed), 0, base,
+                         std::uint64_t(popcorn->image.bitmap().cacheKey())};
+    std::size_t from = 0;
+    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
+        from = restingCount;
+    for (std::size_t n = from; n < pieces.size(); ++n)
+        drawPiece(context, n);
 }
 
 namespace {

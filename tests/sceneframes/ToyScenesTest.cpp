@@ -145,6 +145,16 @@ std::vector<RecordingSurface::Op> opsOf(const RecordingSurface& rec, RecordingSu
     return out;
 }
 
+// A recording surface under a clip path, which keeps the resting picture out: every piece is
+// recorded by itself.
+Surface piecewise(RecordingSurface& rec) {
+    Surface s = rec.surface();
+    Path whole;
+    whole.addRect(QRectF(QPointF(0, 0), QSizeF(rec.pixelSize())));
+    s.clip(whole);
+    return s;
+}
+
 QPointF originOf(const RecordingSurface::Op& op) {
     return {op.ctm.tx, op.ctm.ty};
 }
@@ -265,6 +275,7 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
         {"fluff full", [](Surface s) { frameAt<VibeMaxxing>(5.72).blueFluff(s); }},
         {"smiley full", [](Surface s) { frameAt<VibeMaxxing>(5.72).sunglassesSmiley(s); }},
         {"smiley shades up", [](Surface s) { frameAt<VibeMaxxing>(4.7).sunglassesSmiley(s); }},
+        {"popcorn full", [](Surface s) { frameAt<PopcornPremiere>(5.72).popcornPremiere(s, 4); }},
     };
     for (const Case& c : cases) {
         // Under the clip the images are sampled by another filter: a few levels apart at most,
@@ -312,12 +323,7 @@ TEST(SunglassesSmiley, ShadesDropOntoEveryFaceBeforeTheBurst) {
     const auto pile = ToyPile::layout(MaxxingToy::button, w / h);
     for (const Case& c : cases) {
         RecordingSurface rec(QSize(960, 540));
-        // A clip path keeps the resting picture out: every face is recorded by itself.
-        Surface s = rec.surface();
-        Path whole;
-        whole.addRect(QRectF(0, 0, w, h));
-        s.clip(whole);
-        frameAt<VibeMaxxing>(c.t, w, h).sunglassesSmiley(s);
+        frameAt<VibeMaxxing>(c.t, w, h).sunglassesSmiley(piecewise(rec));
         const auto images = opsOf(rec, RecordingSurface::Kind::image);
         ASSERT_FALSE(images.empty());
         ASSERT_EQ(images.size() % 2, 0u) << "a face, then its shades";
@@ -357,7 +363,7 @@ TEST(PopcornPremiere, KernelsBeforeTheyPopAndNothingAfterTheBurst) {
     EXPECT_EQ(rec.count(RecordingSurface::Kind::image), 0);
 
     rec.clear();
-    frameAt<PopcornPremiere>(5).popcornPremiere(rec.surface(), 7);
+    frameAt<PopcornPremiere>(5).popcornPremiere(piecewise(rec), 7);
     EXPECT_GT(rec.count(RecordingSurface::Kind::image), 100);
 
     for (double t : {7.25, 9.0}) {
@@ -370,7 +376,7 @@ TEST(PopcornPremiere, KernelsBeforeTheyPopAndNothingAfterTheBurst) {
 TEST(PopcornPremiere, PoppedPiecesAreMirroredByTurns) {
     const double w = 960, h = 540;
     RecordingSurface rec(QSize(960, 540));
-    frameAt<PopcornPremiere>(5.7, w, h).popcornPremiere(rec.surface(), 3);
+    frameAt<PopcornPremiere>(5.7, w, h).popcornPremiere(piecewise(rec), 3);
     const auto images = opsOf(rec, RecordingSurface::Kind::image);
     const auto pile = ToyPile::layout(MaxxingToy::heart, w / h);
     ASSERT_GT(images.size(), pile->pieces.size() / 2);
