@@ -4,6 +4,7 @@
 #include "ui/Controls.h"
 #include "ui/JubrixFooter.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -67,7 +68,11 @@ AccountSettings::AccountSettings(Desktop& d, const QVariantMap& info, QWidget* p
     permission->layout()->setContentsMargins(0, 0, 0, 0);
     permission->hide(); // shown once the decorations put their panel in it
     column->addWidget(permission);
-    column->addWidget(divider());
+    QFrame* below = divider();
+    below->setVisible(false);
+    column->addWidget(below);
+    permission->installEventFilter(this);
+    permissionDivider = below;
 
     auto* heading = new QLabel(QStringLiteral("Reset this Mac"));
     QFont headline = font();
@@ -96,6 +101,13 @@ AccountSettings::AccountSettings(Desktop& d, const QVariantMap& info, QWidget* p
     connect(this, &QDialog::finished, &desktop, [this] { desktop.setShowingAccount(false); });
 }
 
+bool AccountSettings::eventFilter(QObject* watched, QEvent* event) {
+    // The second divider belongs to the permission panel and shows with it.
+    if (watched == permission && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        permissionDivider->setVisible(event->type() == QEvent::Show);
+    return QDialog::eventFilter(watched, event);
+}
+
 void AccountSettings::askToReset() {
     if (confirm)
         return;
@@ -105,6 +117,7 @@ void AccountSettings::askToReset() {
     confirm->setInformativeText(QStringLiteral(
         "Playback stops, and every saved name, amount, caption and setting is cleared."));
     confirm->setWindowModality(Qt::WindowModal);
+    confirm->setStyleSheet(QStringLiteral("QLabel { min-width: 300px; }"));
     QPushButton* cancel = confirm->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* wipe =
         confirm->addButton(QStringLiteral("Reset app"), QMessageBox::DestructiveRole);

@@ -32,11 +32,15 @@ public:
     // Asks "Reset Jubrix on this Mac?"; returns at once, the answer arrives later.
     void askToReset();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Desktop& desktop;
     IsometricButton* done;
     IsometricButton* reset;
     QWidget* permission;
+    QWidget* permissionDivider = nullptr;
     QMessageBox* confirm = nullptr;
 };
 

@@ -104,6 +104,15 @@ private:
     QColor fill;
 };
 
+// Thin overlay-style scroll bars instead of Fusion's arrows.
+const QString slimScrollBars = QStringLiteral(
+    "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px 1px; }"
+    "QScrollBar::handle:vertical { background: rgba(0,0,0,55); border-radius: 3px;"
+    " min-height: 28px; }"
+    "QScrollBar::handle:vertical:hover { background: rgba(0,0,0,95); }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+
 QWidget* indented(QWidget* child, int left) {
     auto* box = new QWidget;
     auto* l = new QVBoxLayout(box);
@@ -247,9 +256,14 @@ QWidget* Gallery::buildSidebar() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(slimScrollBars);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
+    QPalette paper = list->palette();
+    paper.setColor(QPalette::Window, GalleryModel::paper);
+    for (QWidget* w : {static_cast<QWidget*>(list), scroll->viewport()}) {
+        w->setPalette(paper);
+        w->setAutoFillBackground(true);
+    }
     auto* groups = new QVBoxLayout(list);
     groups->setContentsMargins(12, 4, 12, 4);
     groups->setSpacing(14);
@@ -377,6 +391,7 @@ QWidget* Gallery::buildDetail() {
     detailScroll->setFrameShape(QFrame::NoFrame);
     detailScroll->setWidgetResizable(true);
     detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detailScroll->verticalScrollBar()->setStyleSheet(slimScrollBars);
     detailBody = new QWidget;
     auto* body = new QVBoxLayout(detailBody);
     body->setContentsMargins(0, 0, 0, 0);
