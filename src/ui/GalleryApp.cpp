@@ -11,8 +11,9 @@
 namespace jubrix {
 
 GalleryApp::GalleryApp(Desktop& d, SettingsStore& s, const Clock& c, const DisplayProvider& p,
-                       QVariantMap i, QObject* parent)
+                       QVariantMap i, std::function<void()> q, QObject* parent)
     : QObject(parent), desktop(d), settings(s), clock(c), displays(p), info(std::move(i)),
+      quit(q ? std::move(q) : std::function<void()>(&QCoreApplication::quit)),
       menu_(std::make_unique<MenuControls>(d, [this] { openGallery(); })) {
     // The account command reopens the gallery when it was closed, then shows the sheet on it.
     connect(&desktop, &Desktop::showingAccountChanged, this, [this] {
@@ -24,7 +25,10 @@ GalleryApp::GalleryApp(Desktop& d, SettingsStore& s, const Clock& c, const Displ
 }
 
 GalleryApp::~GalleryApp() {
-    delete window;
+    if (Gallery* w = window.data()) {
+        disconnect(w, nullptr, this, nullptr); // going away with the app is not a close
+        delete w;
+    }
 }
 
 void GalleryApp::openGallery() {
@@ -46,6 +50,7 @@ bool GalleryApp::showTray() {
 }
 
 void GalleryApp::galleryClosed() {
+    window.clear(); // the window is mid-destruction: no longer a Gallery
     quitWhenIdle();
 }
 
@@ -54,7 +59,7 @@ void GalleryApp::quitWhenIdle() {
     // long as the run or the scheduled run it started.
     if (trayShown || window || desktop.active() || desktop.scheduled())
         return;
-    QCoreApplication::quit();
+    quit();
 }
 
 } // namespace jubrix

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace jubrix {
@@ -20,8 +21,10 @@ class GalleryApp final : public QObject {
     Q_OBJECT
 
 public:
+    // `quit` ends the application (QCoreApplication::quit unless a test watches it).
     GalleryApp(Desktop& desktop, SettingsStore& settings, const Clock& clock,
-               const DisplayProvider& displays, QVariantMap info, QObject* parent = nullptr);
+               const DisplayProvider& displays, QVariantMap info, std::function<void()> quit = {},
+               QObject* parent = nullptr);
     ~GalleryApp() override;
 
     // Opens the gallery (or brings it to the front).
@@ -40,6 +43,7 @@ private:
     const Clock& clock;
     const DisplayProvider& displays;
     QVariantMap info;
+    std::function<void()> quit;
     QPointer<Gallery> window;
     GalleryModel* model = nullptr;
     std::unique_ptr<MenuControls> menu_;
