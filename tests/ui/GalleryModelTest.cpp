@@ -262,6 +262,21 @@ TEST_F(GalleryFixture, MenuBarFractionComesFromTheMainDisplay) {
     EXPECT_DOUBLE_EQ(model.characterTopFraction(), 0.04);
 }
 
+TEST_F(GalleryFixture, FestivalsAreRecomputedWhenTheDayChanges) {
+    int refreshed = 0;
+    QObject::connect(&model, &GalleryModel::festivalsChanged, [&] { ++refreshed; });
+    const QTimeZone utc = QTimeZone::utc();
+    model.refreshFestivals(f.time.now(), utc); // same day: nothing to redraw
+    EXPECT_EQ(refreshed, 0);
+    // After Christmas it moves from the head of the list to next year's place.
+    const QDateTime boxingDay(QDate(2026, 12, 26), QTime(0, 0, 1), utc);
+    model.refreshFestivals(boxingDay, utc);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(model.festivals(), SceneCollection::festivals(boxingDay, utc));
+    EXPECT_NE(model.festivals().front().title, QStringLiteral("Christmas"));
+    EXPECT_EQ(model.scene(), SceneID::hanami); // the selection stays
+}
+
 TEST_F(GalleryFixture, SectionsPerScene) {
     struct Case {
         SceneID scene;
