@@ -5,7 +5,7 @@
 // 2. Decode speed for AAC, mp3 and WAV clips made with the ffmpeg tool (and any FILEs given),
 //    in seconds of audio decoded per second.
 
-#include "app/Mixer.h"
+#include "audio/Mixer.h"
 #include "platform/audio/AudioDecoder.h"
 
 #include <QCoreApplication>

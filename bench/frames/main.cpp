@@ -11,6 +11,7 @@
 #include "scenes/Blasts.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/SceneRegistry.h"
+#include "services/RenderCaches.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -156,6 +157,11 @@ int main(int argc, char** argv) {
             only = args[i + 1];
     }
 
+    const CacheBudgets& b = RenderCaches::budgets;
+    std::printf("cache budgets (MiB): images %lld, lettering %lld, sprites %lld, clips %lld, "
+                "layers %lld, sound %lld; total %lld\n",
+                b.images / b.MiB, b.lettering / b.MiB, b.sprites / b.MiB, b.clips / b.MiB,
+                b.layers / b.MiB, b.sound / b.MiB, RenderCaches::totalBudget() / b.MiB);
     std::printf("frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
     std::printf("heap = bytes the heap gained from the end of warm-up to the last frame\n");
     std::printf("%-28s %-10s %9s %9s %9s %7s %10s %9s\n", "scene", "size", "median", "p95",
@@ -185,5 +191,9 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    std::printf("\ncaches held at the end:");
+    for (const auto& r : RenderCaches::report())
+        std::printf(" %s %.1f MiB;", r.name.toUtf8().constData(), double(r.cost) / b.MiB);
+    std::printf("\n");
     return 0;
 }

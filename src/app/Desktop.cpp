@@ -1,5 +1,7 @@
 #include "app/Desktop.h"
 
+#include "services/RenderCaches.h"
+
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -147,6 +149,7 @@ void Desktop::schedule(SceneID scene, const QDateTime& at, double requested,
 }
 
 void Desktop::stop() {
+    const bool ended = active_.has_value();
     setActive(std::nullopt);
     displayRefresh.reset();
     sound_.stop();
@@ -162,6 +165,9 @@ void Desktop::stop() {
         services.presentation.setOptions(options);
         addedDockAutoHide = false;
     }
+    // What the run decoded and drew is dropped with it; an idle app holds no frames or sound.
+    if (ended)
+        RenderCaches::trim();
 }
 
 void Desktop::closePanels() {

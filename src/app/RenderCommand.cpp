@@ -2,8 +2,8 @@
 
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
+#include "render/FrameSheet.h"
 #include "render/SceneLayout.h"
-#include "render/qpainter/FrameSheet.h"
 #include "scenes/PlaybackView.h"
 
 #include <QDir>
@@ -307,9 +307,10 @@ int runSheet(const QStringList& args, QTextStream& err) {
         else if (args[i] == u"--time" || args[i] == u"--size" || args[i] == u"--frames" ||
                  args[i] == u"--fps" || args[i] == u"-o")
             return fail(QStringLiteral("%1 does not go with --sheet").arg(args[i]));
-        else if (takesValue)
-            content << args[i] << args[++i];
-        else
+        else if (takesValue) {
+            content << args[i];
+            content << args[++i];
+        } else
             content << args[i];
     }
     std::vector<SceneID> scenes;

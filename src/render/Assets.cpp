@@ -1,9 +1,10 @@
 #include "render/Assets.h"
 
-#include "render/qpainter/Rasterize.h"
+#include "render/Rasterize.h"
+#include "services/BoundedCache.h"
+#include "services/RenderCaches.h"
 #include "services/Resources.h"
 
-#include <QCache>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -207,14 +208,13 @@ std::optional<Image> ArtworkAsset::image(const Surface& surface, QSizeF drawn) c
 // --- SampleCache ---------------------------------------------------------------------------------
 
 struct SampleCache::Impl {
-    mutable QMutex mutex;
-    QCache<QString, QImage> cache;
+    explicit Impl(qint64 maxCost) : cache(0, maxCost), maxCost(maxCost) {}
+    BoundedCache<QImage> cache;
+    qint64 maxCost;
     std::atomic<int> insertions{0};
 };
 
-SampleCache::SampleCache(qint64 maxCost) : d(std::make_unique<Impl>()) {
-    d->cache.setMaxCost(maxCost);
-}
+SampleCache::SampleCache(qint64 maxCost) : d(std::make_unique<Impl>(maxCost)) {}
 
 SampleCache::~SampleCache() = default;
 
@@ -223,36 +223,31 @@ QString SampleCache::key(const QString& fileName, int bucket) {
 }
 
 std::optional<QImage> SampleCache::find(const QString& key) const {
-    QMutexLocker lock(&d->mutex);
-    if (const QImage* img = d->cache.object(key))
-        return *img;
-    return std::nullopt;
+    return d->cache.get(key);
 }
 
 bool SampleCache::insert(const QString& key, const QImage& image) {
     const qint64 cost = qint64(image.bytesPerLine()) * image.height();
-    QMutexLocker lock(&d->mutex);
     ++d->insertions;
-    return d->cache.insert(key, new QImage(image), cost);
+    if (cost > d->maxCost)
+        return false;
+    d->cache.insert(key, image, cost);
+    return true;
 }
 
 qint64 SampleCache::totalCost() const {
-    QMutexLocker lock(&d->mutex);
     return d->cache.totalCost();
 }
 
 qint64 SampleCache::maxCost() const {
-    QMutexLocker lock(&d->mutex);
-    return d->cache.maxCost();
+    return d->maxCost;
 }
 
 int SampleCache::count() const {
-    QMutexLocker lock(&d->mutex);
-    return int(d->cache.count());
+    return d->cache.count();
 }
 
 void SampleCache::clear() {
-    QMutexLocker lock(&d->mutex);
     d->cache.clear();
 }
 
@@ -314,7 +309,11 @@ const QHash<QString, ArtworkAsset>& images() {
 }
 
 SampleCache& samples() {
-    static SampleCache cache;
+    static SampleCache cache(RenderCaches::budgets.images);
+    static const int registered =
+        RenderCaches::add({QStringLiteral("images"), RenderCaches::budgets.images,
+                           [] { return std::int64_t(cache.totalCost()); }, [] { cache.clear(); }});
+    (void)registered;
     return cache;
 }
 

@@ -1,8 +1,9 @@
 #include "render/FoilLettering.h"
 
-#include "render/BoundedCache.h"
+#include "render/Rasterize.h"
 #include "render/Surface.h"
-#include "render/qpainter/Rasterize.h"
+#include "services/BoundedCache.h"
+#include "services/RenderCaches.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -78,6 +79,10 @@ BoundedCache<std::shared_ptr<const Layout>>& layouts() {
 
 BoundedCache<QImage>& textures() {
     static BoundedCache<QImage> cache(0, textureCostLimit);
+    static const int registered =
+        RenderCaches::add({QStringLiteral("lettering"), textureCostLimit,
+                           [] { return cache.totalCost(); }, [] { clearCaches(); }});
+    (void)registered;
     return cache;
 }
 

@@ -3,6 +3,7 @@
 // once at 112 points; textures are shaded per pixel from a chamfer distance field at a pixel em
 // chosen for the display and cached. Every size is a scale of the 112-point layout.
 
+#include "services/RenderCaches.h"
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
@@ -30,7 +31,7 @@ int depth(Style style);
 inline constexpr double referenceSize = 112;
 inline constexpr int pad = 3;
 inline constexpr int layoutCountLimit = 128;
-inline constexpr std::int64_t textureCostLimit = 100663296; // 96 MiB
+inline constexpr std::int64_t textureCostLimit = RenderCaches::budgets.lettering;
 
 struct Layout {
     QPainterPath line; // glyph outlines at 112 px, baseline at y = 0, y pointing down

@@ -2,7 +2,7 @@
 // A surface backend without pixels: it records what was drawn, where and how, so tests can check
 // drawing routines quickly and exactly.
 
-#include "render/Surface.h"
+#include "render/SurfaceBackend.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "render/Surface.h"
+#include "render/SurfaceBackend.h"
 
 #include <QtMath>
 #include <algorithm>

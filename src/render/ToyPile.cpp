@@ -1,6 +1,7 @@
 #include "render/ToyPile.h"
 
-#include "render/BoundedCache.h"
+#include "services/BoundedCache.h"
+#include "services/RenderCaches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,11 @@ namespace jubrix {
 namespace {
 
 BoundedCache<std::shared_ptr<const ToyPile>>& piles() {
+    // Layouts are small: bounded by count, dropped with the sprites when a run ends.
     static BoundedCache<std::shared_ptr<const ToyPile>> cache(16, 0);
+    static const int registered = RenderCaches::add(
+        {QStringLiteral("pile layouts"), 0, [] { return std::int64_t(0); }, [] { cache.clear(); }});
+    (void)registered;
     return cache;
 }
 

@@ -1,7 +1,8 @@
 #include "render/Turntable.h"
 
-#include "render/BoundedCache.h"
 #include "render/ColorMatrix.h"
+#include "services/BoundedCache.h"
+#include "services/RenderCaches.h"
 #include "services/Resources.h"
 
 #include <QFile>
@@ -16,7 +17,11 @@ namespace jubrix {
 namespace {
 
 BoundedCache<std::shared_ptr<const Turntable>>& turntables() {
-    static BoundedCache<std::shared_ptr<const Turntable>> cache(3, 0);
+    static BoundedCache<std::shared_ptr<const Turntable>> cache(3, RenderCaches::budgets.sprites);
+    static const int registered =
+        RenderCaches::add({QStringLiteral("sprites"), RenderCaches::budgets.sprites,
+                           [] { return cache.totalCost(); }, [] { cache.clear(); }});
+    (void)registered;
     return cache;
 }
 
@@ -126,7 +131,7 @@ std::shared_ptr<const Turntable> Turntable::load(MaxxingToy toy, double pixelDia
         return *cached;
     auto built = build(toy, framePixels, countdownGift);
     if (built)
-        turntables().insert(key, built);
+        turntables().insert(key, built, built->bytes());
     return built;
 }
 
@@ -196,6 +201,14 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
     if (made->variants.empty())
         return nullptr;
     return made;
+}
+
+std::int64_t Turntable::bytes() const {
+    std::int64_t sum = 0;
+    for (const auto& frames : variants)
+        for (const Image& frame : frames)
+            sum += std::int64_t(frame.bitmap().bytesPerLine()) * frame.bitmap().height();
+    return sum;
 }
 
 void Turntable::clearCache() {

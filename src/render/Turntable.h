@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     static QString cacheKey(MaxxingToy toy, int framePixels, bool countdownGift);
     static void clearCache();
     static int cachedCount();
+    // Bytes of decoded frames held (what the sprite cache charges for it).
+    std::int64_t bytes() const;
 
     // The sheets of a toy: the three plushies for `plush`, else its raw value.
     static QStringList sheetNames(MaxxingToy toy);

@@ -1,7 +1,5 @@
 #include "scenes/PlaybackView.h"
 
-#include "render/qpainter/PainterSurface.h"
-
 #include <atomic>
 
 namespace jubrix {
@@ -18,7 +16,7 @@ void paintSnow(Surface& surface, QSizeF size, const Artwork& artwork) {
 
 } // namespace
 
-PlaybackView::PlaybackView() : backend(std::make_unique<PainterSurface>()) {}
+PlaybackView::PlaybackView() = default;
 
 PlaybackView::~PlaybackView() = default;
 
@@ -40,10 +38,10 @@ void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double dis
     environment.displayScale = displayScale;
     environment.snowLedges = a.snowLedges;
     environment.snowLedgeCount = a.snowLedgeCount;
-    Surface root = backend->begin(target, &environment, PainterSurface::Start::clear);
+    Surface root = canvas.begin(target, &environment);
     root.scaleBy(displayScale, displayScale);
     paint(root, QSizeF(target.width() / displayScale, target.height() / displayScale), frame);
-    backend->end();
+    canvas.end();
 }
 
 void PlaybackView::paint(Surface& surface, QSizeF size, const PlaybackFrame& frame) {

@@ -4,6 +4,7 @@
 // (canvas at the frame's opacity, clip scenes, snow layers) on a reusable surface whose buffers
 // keep their capacity from frame to frame.
 
+#include "render/FrameCanvas.h"
 #include "render/SceneLayout.h"
 #include "render/Surface.h"
 #include "scenes/SceneRegistry.h"
@@ -13,8 +14,6 @@
 #include <memory>
 
 namespace jubrix {
-
-class PainterSurface;
 
 class PlaybackView {
 public:
@@ -38,7 +37,7 @@ public:
     static void setSnowPainter(LayerPainter painter);
 
 private:
-    std::unique_ptr<PainterSurface> backend;
+    FrameCanvas canvas;
     SurfaceEnvironment environment;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small clips and files for the audio tests, made by the tests themselves.
 
-#include "app/Mixer.h"
+#include "audio/Mixer.h"
 
 #include <QString>
 #include <QStringList>

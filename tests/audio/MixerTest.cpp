@@ -1,8 +1,8 @@
 // The mixer rendered offline: exact starts, pan law, rate, fades, loop seams and stops.
 
-#include "app/Mixer.h"
+#include "audio/Mixer.h"
 #include "AudioFixtures.h"
-#include "app/MixerAudioPlayer.h"
+#include "audio/MixerAudioPlayer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

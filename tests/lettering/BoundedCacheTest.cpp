@@ -1,5 +1,5 @@
 // The memory cache behind the lettering, sprite and pile caches.
-#include "render/BoundedCache.h"
+#include "services/BoundedCache.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Decodes an audio file (m4a/AAC, mp3, wav and anything else FFmpeg reads) to the mixer's
 // format: interleaved stereo float at 48 kHz.
 
-#include "app/Mixer.h"
+#include "audio/Mixer.h"
 
 #include <QString>
 #include <memory>

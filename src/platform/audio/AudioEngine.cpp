@@ -1,6 +1,6 @@
 #include "platform/audio/AudioEngine.h"
 
-#include "app/MixerAudioPlayer.h"
+#include "audio/MixerAudioPlayer.h"
 #include "platform/audio/AudioDecoder.h"
 #include "services/Resources.h"
 
@@ -25,7 +25,10 @@ void deviceCallback(void* mixer, Uint8* stream, int bytes) {
 } // namespace
 
 AudioEngine::AudioEngine(Output output, std::size_t cacheBytes)
-    : mixer_(std::make_shared<Mixer>()), output(output), cacheBytes(cacheBytes) {
+    : mixer_(std::make_shared<Mixer>()), output(output), cache(0, std::int64_t(cacheBytes)) {
+    cacheHandle =
+        RenderCaches::add({QStringLiteral("sound"), std::int64_t(cacheBytes),
+                           [this] { return cache.totalCost(); }, [this] { cache.clear(); }});
     if (output == Output::offline)
         return;
     nullOutputRuns = true;
@@ -35,6 +38,7 @@ AudioEngine::AudioEngine(Output output, std::size_t cacheBytes)
 }
 
 AudioEngine::~AudioEngine() {
+    RenderCaches::remove(cacheHandle);
     quitting = true;
     if (opener.joinable())
         opener.join();
@@ -120,31 +124,16 @@ std::shared_ptr<const AudioClip> AudioEngine::clip(const QString& path) {
         return nullptr;
     const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) +
                         QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
-    {
-        std::lock_guard lock(cacheMutex);
-        for (auto it = cacheOrder.begin(); it != cacheOrder.end(); ++it) {
-            if (it->key == key) {
-                cacheOrder.splice(cacheOrder.begin(), cacheOrder, it);
-                return cacheOrder.front().clip;
-            }
-        }
-    }
+    if (auto cached = cache.get(key))
+        return *cached;
     auto decoded = decodeAudioFile(path);
-    if (!decoded || decoded->bytes() > cacheBytes)
-        return decoded;
-    std::lock_guard lock(cacheMutex);
-    cacheOrder.push_front({key, decoded});
-    cacheUsed += decoded->bytes();
-    while (cacheUsed > cacheBytes && !cacheOrder.empty()) {
-        cacheUsed -= cacheOrder.back().clip->bytes();
-        cacheOrder.pop_back();
-    }
+    if (decoded)
+        cache.insert(key, decoded, std::int64_t(decoded->bytes()));
     return decoded;
 }
 
 std::size_t AudioEngine::cachedBytes() const {
-    std::lock_guard lock(cacheMutex);
-    return cacheUsed;
+    return std::size_t(cache.totalCost());
 }
 
 std::shared_ptr<AudioPlayer> AudioEngine::load(const QString& name, const QString& extension,

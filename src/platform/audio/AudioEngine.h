@@ -6,8 +6,10 @@
 // opens, and for good when it cannot, a null output driven by a steady clock renders in its
 // place, so the device clock runs the same either way.
 
-#include "app/Mixer.h"
+#include "audio/Mixer.h"
 #include "services/AudioPlayer.h"
+#include "services/BoundedCache.h"
+#include "services/RenderCaches.h"
 
 #include <QHash>
 #include <QString>
@@ -26,7 +28,7 @@ public:
         silent,  // only the null output (muted runs, headless tools)
         offline, // nothing renders: the caller drives mixer().render() (tests, benchmarks)
     };
-    static constexpr std::size_t defaultCacheBytes = 192u << 20;
+    static constexpr std::size_t defaultCacheBytes = std::size_t(RenderCaches::budgets.sound);
 
     explicit AudioEngine(Output output = Output::device,
                          std::size_t cacheBytes = defaultCacheBytes);
@@ -45,10 +47,6 @@ public:
     std::size_t cachedBytes() const;
 
 private:
-    struct Cached {
-        QString key;
-        std::shared_ptr<const AudioClip> clip;
-    };
     void runNullOutput();
     void openDevice();
     void startDevice();
@@ -56,10 +54,8 @@ private:
     std::shared_ptr<Mixer> mixer_;
     Output output;
 
-    std::size_t cacheBytes;
-    std::size_t cacheUsed = 0;
-    std::list<Cached> cacheOrder; // most recently used first
-    mutable std::mutex cacheMutex;
+    BoundedCache<std::shared_ptr<const AudioClip>> cache;
+    int cacheHandle = 0;
 
     std::atomic<bool> quitting{false};
     std::atomic<bool> nullOutputRuns{false};

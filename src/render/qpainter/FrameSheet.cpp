@@ -1,4 +1,4 @@
-#include "render/qpainter/FrameSheet.h"
+#include "render/FrameSheet.h"
 
 #include <QFont>
 #include <QLinearGradient>

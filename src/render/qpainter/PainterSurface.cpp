@@ -1,5 +1,7 @@
 #include "render/qpainter/PainterSurface.h"
 
+#include "services/RenderCaches.h"
+
 #include "render/qpainter/DirtyTiles.h"
 #include "render/qpainter/SmallFill.h"
 #include "render/qpainter/SmallImage.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace jubrix {
@@ -153,6 +156,10 @@ struct PainterSurface::Impl {
     QSize size;
     std::vector<std::unique_ptr<Target>> stack;
     std::vector<std::unique_ptr<Pooled>> pool;
+    // The pool is trimmed from other threads when a run ends, never in the middle of a frame.
+    std::mutex poolMutex;
+    bool drawing = false;
+    int cacheHandle = 0;
     std::vector<Pooled*> layerOfTarget; // parallel to stack (nullptr for the root)
     std::vector<quint32> lineTmp;
     SmallFill small;
@@ -173,6 +180,7 @@ struct PainterSurface::Impl {
         p->image.fill(Qt::transparent);
         p->tiles.reset(size);
         p->inUse = true;
+        std::lock_guard lock(poolMutex);
         pool.push_back(std::move(p));
         return pool.back().get();
     }
@@ -435,9 +443,26 @@ struct PainterSurface::Impl {
     }
 };
 
-PainterSurface::PainterSurface() : d(std::make_unique<Impl>()) {}
+PainterSurface::PainterSurface() : d(std::make_unique<Impl>()) {
+    Impl* impl = d.get();
+    d->cacheHandle =
+        RenderCaches::add({QStringLiteral("layers"), RenderCaches::budgets.layers,
+                           [impl] {
+                               std::lock_guard lock(impl->poolMutex);
+                               std::int64_t sum = 0;
+                               for (const auto& p : impl->pool)
+                                   sum += std::int64_t(p->image.bytesPerLine()) * p->image.height();
+                               return sum;
+                           },
+                           [impl] {
+                               std::lock_guard lock(impl->poolMutex);
+                               if (!impl->drawing)
+                                   impl->pool.clear();
+                           }});
+}
 
 PainterSurface::~PainterSurface() {
+    RenderCaches::remove(d->cacheHandle);
     end();
 }
 
@@ -450,10 +475,13 @@ Surface PainterSurface::begin(QImage& target, const SurfaceEnvironment* environm
         target.convertTo(QImage::Format_ARGB32_Premultiplied);
     target.bits(); // own the pixels: fast fills write to them directly
     d->root = &target;
-    if (d->size != target.size()) {
-        d->pool.clear();
-        d->size = target.size();
+    {
+        std::lock_guard lock(d->poolMutex);
+        d->drawing = true;
+        if (d->size != target.size())
+            d->pool.clear();
     }
+    d->size = target.size();
     d->rootTracked = start == Start::clear;
     if (d->rootTracked) {
         if (untouched) {
@@ -481,6 +509,8 @@ void PainterSurface::end() {
         d->lastRootKey = d->rootTracked ? d->root->cacheKey() : 0;
         d->root = nullptr;
     }
+    std::lock_guard lock(d->poolMutex);
+    d->drawing = false;
 }
 
 QSize PainterSurface::pixelSize() const {

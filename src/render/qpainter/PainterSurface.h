@@ -3,7 +3,7 @@
 // object is reused frame after frame: its layer buffers keep their capacity, so a steady
 // animation allocates nothing per frame once warmed up.
 
-#include "render/Surface.h"
+#include "render/SurfaceBackend.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "render/qpainter/Rasterize.h"
+#include "render/Rasterize.h"
 
 #include <QMutex>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // asked of it (volume, pan, rate, loops) so that it answers at once without asking the audio
 // thread; the mixer applies the same values on its next block.
 
-#include "app/Mixer.h"
+#include "audio/Mixer.h"
 #include "services/AudioPlayer.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/MixerAudioPlayer.h"
+#include "audio/MixerAudioPlayer.h"
 
 #include <algorithm>
 #include <cmath>

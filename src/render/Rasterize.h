@@ -1,6 +1,6 @@
 #pragma once
-// Rasterisation that needs QPainter outside the surface: SVG documents into bitmaps, outlines
-// into coverage masks.
+// Rasterisation outside the surface, done by the raster backend: SVG documents into bitmaps,
+// outlines into coverage masks.
 
 #include <QImage>
 #include <QPainterPath>

@@ -8,7 +8,7 @@
 // of the next rendered block; a scheduled start is exact to the frame whatever the block size.
 // Neither side ever blocks, and render() never allocates.
 
-#include "app/SpscQueue.h"
+#include "audio/SpscQueue.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,0 +1,79 @@
+#include "services/RenderCaches.h"
+
+#include <QMutex>
+#include <algorithm>
+
+namespace jubrix::RenderCaches {
+
+namespace {
+
+QMutex mutex;
+
+struct Registered {
+    int handle;
+    Entry entry;
+};
+
+std::vector<Registered>& entries() {
+    static std::vector<Registered> all;
+    return all;
+}
+
+int nextHandle = 1;
+
+std::vector<Entry> snapshot() {
+    QMutexLocker lock(&mutex);
+    std::vector<Entry> out;
+    for (const Registered& r : entries())
+        out.push_back(r.entry);
+    return out;
+}
+
+} // namespace
+
+int add(Entry entry) {
+    QMutexLocker lock(&mutex);
+    entries().push_back({nextHandle, std::move(entry)});
+    return nextHandle++;
+}
+
+void remove(int handle) {
+    QMutexLocker lock(&mutex);
+    std::erase_if(entries(), [&](const Registered& r) { return r.handle == handle; });
+}
+
+std::vector<Report> report() {
+    std::vector<Report> out;
+    for (const Entry& e : snapshot()) {
+        const std::int64_t cost = e.cost ? e.cost() : 0;
+        auto same =
+            std::find_if(out.begin(), out.end(), [&](const Report& r) { return r.name == e.name; });
+        if (same == out.end())
+            out.push_back({e.name, e.budget, cost});
+        else
+            same->cost += cost;
+    }
+    return out;
+}
+
+std::int64_t totalBudget() {
+    // Every kind has its budget whether or not its cache has been created yet.
+    const CacheBudgets& b = budgets;
+    return b.images + b.lettering + b.sprites + b.clips + b.layers + b.sound;
+}
+
+std::int64_t totalCost() {
+    std::int64_t sum = 0;
+    for (const Report& r : report())
+        sum += r.cost;
+    return sum;
+}
+
+void trim() {
+    // Called without the lock held: a cache's trim takes its own lock.
+    for (const Entry& e : snapshot())
+        if (e.trim)
+            e.trim();
+}
+
+} // namespace jubrix::RenderCaches

@@ -1,0 +1,54 @@
+#pragma once
+// The one set of memory caches the program keeps between frames: decoded images, lettering
+// textures, toy sprite sheets and pile layouts, vector clips, the raster layers of the frame
+// canvases and decoded sound. Each cache is a `BoundedCache` (or a pool) with a byte budget from
+// this table and registers itself here, so that the program can report what it holds and drop what
+// a finished run no longer needs.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace jubrix {
+
+struct CacheBudgets {
+    static constexpr std::int64_t MiB = 1024 * 1024;
+    std::int64_t images = 64 * MiB;
+    std::int64_t lettering = 96 * MiB;
+    std::int64_t sprites = 64 * MiB;
+    std::int64_t clips = 32 * MiB;
+    std::int64_t layers = 96 * MiB;
+    std::int64_t sound = 192 * MiB;
+};
+
+namespace RenderCaches {
+
+inline constexpr CacheBudgets budgets{};
+
+struct Entry {
+    QString name;
+    std::int64_t budget = 0;
+    std::function<std::int64_t()> cost; // bytes held now
+    std::function<void()> trim;         // drops what a finished run no longer needs
+};
+
+// Registers a cache and returns its handle; caches that live as long as the program never remove
+// theirs, per-object caches (a canvas's layers, an audio engine's sounds) do when they go.
+int add(Entry entry);
+void remove(int handle);
+// Every kind of cache registered, with the bytes its caches hold now.
+struct Report {
+    QString name;
+    std::int64_t budget = 0;
+    std::int64_t cost = 0;
+};
+std::vector<Report> report();
+std::int64_t totalBudget();
+std::int64_t totalCost();
+// Empties every registered cache; the controller calls it when a run ends.
+void trim();
+
+} // namespace RenderCaches
+
+} // namespace jubrix
