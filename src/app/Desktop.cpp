@@ -228,6 +228,7 @@ void Desktop::resetLocalData() {
     }
     setAllDisplays(false);
     setSoundMuted(false);
+    Q_EMIT localDataReset();
     setShowingAccount(false);
 }
 

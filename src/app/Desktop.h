@@ -141,6 +141,8 @@ Q_SIGNALS:
     void allDisplaysChanged();
     void soundMutedChanged();
     void lampPositionChanged();
+    // Every stored setting was removed: views that show stored values read them again.
+    void localDataReset();
 
 private:
     void setActive(std::optional<SceneID> scene);
