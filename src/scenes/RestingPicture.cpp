@@ -1,6 +1,7 @@
 #include "scenes/RestingPicture.h"
 
-#include "render/qpainter/PainterSurface.h"
+#include "render/FrameCanvas.h"
+#include "services/RenderCaches.h"
 
 #include <QMutex>
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 struct Picture {
     RestingKey key;
     QImage image;
-    std::unique_ptr<PainterSurface> painter;
+    std::unique_ptr<FrameCanvas> painter;
     std::size_t count = 0;
     std::uint64_t used = 0;
 };
@@ -27,6 +28,22 @@ std::uint64_t clock = 0;
 
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
                  void* routine) {
+    // Counted with the frame layers: they are canvas-sized pictures kept between frames.
+    static const int registered =
+        RenderCaches::add({QStringLiteral("resting pictures"), 0,
+                           [] {
+                               QMutexLocker lock(&mutex);
+                               std::int64_t sum = 0;
+                               for (const Picture& p : pictures)
+                                   sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
+                               return sum;
+                           },
+                           [] {
+                               QMutexLocker lock(&mutex);
+                               for (Picture& p : pictures)
+                                   p = Picture{};
+                           }});
+    (void)registered;
     const SurfaceState& state = context.state();
     const QSize size = context.pixelSize();
     if (state.opacity != 1 || state.blend != BlendMode::normal || state.filterCount > 0 ||
@@ -52,9 +69,9 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
     }
     if (picture->count < count) {
         if (!picture->painter)
-            picture->painter = std::make_unique<PainterSurface>();
+            picture->painter = std::make_unique<FrameCanvas>();
         const SurfaceEnvironment environment = context.environment();
-        Surface surface = picture->painter->begin(picture->image, &environment);
+        Surface surface = picture->painter->begin(picture->image, &environment, false);
         surface.setTransform(key.base);
         for (std::size_t n = picture->count; n < count; ++n)
             draw(routine, surface, n);
