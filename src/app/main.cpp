@@ -1,7 +1,9 @@
-// Jubrix entry point. Until the gallery exists the application lists its scenes: in a plain
-// window when a display is available, otherwise (or with "list") on standard output.
+// Jubrix entry point. Without arguments it is the running instance: it serves `jubrix play` and
+// `jubrix stop` from scripts and, until the gallery exists, lists its scenes in a plain window.
+// Without a display (or with "list") it prints the scenes on standard output.
 
 #include "app/RenderCommand.h"
+#include "app/gui/DesktopApp.h"
 #include "app/gui/PlayCommand.h"
 #include "catalog/Scenes.h"
 
@@ -41,12 +43,20 @@ int main(int argc, char** argv) {
         return RenderCommand::run(args.mid(1));
     if (args.value(0) == QLatin1String("play"))
         return PlayCommand::run(argc, argv, args.mid(1));
+    if (args.value(0) == QLatin1String("stop"))
+        return PlayCommand::stop(argc, argv);
     if (args.value(0) == QLatin1String("list") || !haveDisplay()) {
         printCatalog();
         return 0;
     }
+    PlayCommand::choosePlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jubrix"));
+    QApplication::setOrganizationName(QStringLiteral("Jubrix"));
+    DesktopApp instance;
+    if (!instance.claimRemote())
+        QTextStream(stderr) << "jubrix: another instance is running or there is no session bus; "
+                               "jubrix play and jubrix stop will not reach this one\n";
     QListWidget list;
     list.setWindowTitle(QStringLiteral("Jubrix"));
     for (SceneID scene : Scenes::allCases())
