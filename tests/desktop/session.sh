@@ -5,6 +5,8 @@
 #   session.sh start DIR          start everything, write DIR/env (DISPLAY, DBUS_SESSION_BUS_ADDRESS)
 #   session.sh stop DIR           end everything started in DIR
 #   session.sh compositor start|stop DIR
+#
+# SESSION_SCREEN sets the screen (default 1280x800x24).
 set -euo pipefail
 
 stop_pid() { # pidfile
@@ -37,7 +39,7 @@ start)
   mkdir -p "$dir"
   rm -f "$dir/display"
   # -displayfd picks a free display number and writes it once the server accepts clients.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp +extension RANDR +extension Composite \
+  Xvfb -displayfd 3 -screen 0 "${SESSION_SCREEN:-1280x800x24}" -nolisten tcp +extension RANDR +extension Composite \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
