@@ -41,7 +41,9 @@ Desktop::Desktop(DesktopServices s, QObject* parent)
       activeRevenue_(RevenueAmount::sample()), started_(s.clock.now()),
       startedMonotonic(s.clock.monotonicSeconds()), lampPosition_(storedLampPosition(s.settings)),
       allDisplays_(s.settings.boolValue(SettingsKeys::allDisplays).value_or(false)),
-      soundMuted_(s.settings.boolValue(SettingsKeys::soundMuted).value_or(false)) {}
+      soundMuted_(s.settings.boolValue(SettingsKeys::soundMuted).value_or(false)) {
+    displayWatch = services.displays.watch([this] { displaysChanged(); });
+}
 
 Desktop::~Desktop() {
     stop();

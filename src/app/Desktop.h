@@ -170,6 +170,7 @@ private:
     std::vector<std::unique_ptr<OverlayPanel>> panels;
     std::vector<DisplayLayout> displayLayouts_;
     TaskHandle displayRefresh;
+    SubscriptionHandle displayWatch;
     bool addedDockAutoHide = false;
     TaskHandle completion;
     QPointF lampPosition_;

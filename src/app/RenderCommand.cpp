@@ -1,5 +1,6 @@
 #include "app/RenderCommand.h"
 
+#include "app/PlayRequest.h"
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
 #include "render/FrameSheet.h"
@@ -36,28 +37,6 @@ std::optional<int> integer(const QString& text) {
     if (!ok)
         return std::nullopt;
     return v;
-}
-
-std::optional<SceneID> sceneNamed(const QString& name) {
-    if (auto s = Scenes::fromRawValue(name))
-        return s;
-    // Typing the typographic apostrophe is awkward in a shell.
-    QString typographic = name;
-    typographic.replace(u'\'', QChar(0x2019));
-    return Scenes::fromRawValue(typographic);
-}
-
-// The format's display name ("K / M / B") or its short name (full, international, indian).
-std::optional<RevenueFormat> formatNamed(const QString& text) {
-    if (auto f = RevenueFormats::fromRawValue(text))
-        return f;
-    if (text == u"full")
-        return RevenueFormat::full;
-    if (text == u"international")
-        return RevenueFormat::international;
-    if (text == u"indian")
-        return RevenueFormat::indian;
-    return std::nullopt;
 }
 
 // A fixed start instant: renders do not depend on when they are made.

@@ -1,13 +1,12 @@
-// Jubrix entry point: the gallery and the tray menu when a display is available; otherwise (or
-// with "list") the scene list on standard output.
+// Jubrix entry point. Without arguments it is the running instance: the gallery and the tray menu,
+// serving `jubrix play` and `jubrix stop` from scripts. Without a display (or with "list") it
+// prints the scenes on standard output.
 
 #include "app/Desktop.h"
 #include "app/RenderCommand.h"
+#include "app/gui/DesktopApp.h"
 #include "app/gui/PlayCommand.h"
 #include "catalog/Scenes.h"
-#include "platform/QtServices.h"
-#include "platform/audio/AudioEngine.h"
-#include "services/PresentationOptions.h"
 #include "ui/Analytics.h"
 #include "ui/AppInfo.h"
 #include "ui/Gallery.h"
@@ -49,10 +48,13 @@ int main(int argc, char** argv) {
         return RenderCommand::run(args.mid(1));
     if (args.value(0) == QLatin1String("play"))
         return PlayCommand::run(argc, argv, args.mid(1));
+    if (args.value(0) == QLatin1String("stop"))
+        return PlayCommand::stop(argc, argv);
     if (args.value(0) == QLatin1String("list") || !haveDisplay()) {
         printCatalog();
         return 0;
     }
+    PlayCommand::choosePlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jubrix"));
     QApplication::setOrganizationName(QStringLiteral("Jubrix"));
@@ -64,15 +66,13 @@ int main(int argc, char** argv) {
     Analytics analytics;
     analytics.reportAppOpened(info);
 
-    QtSettingsStore settings;
-    SystemClock clock;
-    QtTaskScheduler tasks;
     GalleryApp* shell = nullptr;
-    QtDisplayProvider displays([&]() -> QWidget* { return shell ? shell->gallery() : nullptr; });
-    RecordedPresentationOptions presentation;
-    AudioEngine audio(AudioEngine::Output::device);
-    Desktop desktop({settings, clock, tasks, displays, presentation, audio, nullptr});
-    GalleryApp gallery(desktop, settings, clock, displays, info);
+    DesktopApp instance(false, [&]() -> QWidget* { return shell ? shell->gallery() : nullptr; });
+    if (!instance.claimRemote())
+        QTextStream(stderr) << "jubrix: another instance is running or there is no session bus; "
+                               "jubrix play and jubrix stop will not reach this one\n";
+    GalleryApp gallery(instance.desktop(), instance.settingsStore(), instance.clockService(),
+                       instance.displayProvider(), info);
     shell = &gallery;
     gallery.openGallery();
     gallery.showTray();

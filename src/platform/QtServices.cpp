@@ -92,7 +92,33 @@ private:
     std::shared_ptr<State> state;
 };
 
-DisplayInfo describe(const QScreen* screen) {
+// Follows every screen, including screens added later, for as long as it exists.
+class ScreenWatch final : public QObject, public Subscription {
+public:
+    explicit ScreenWatch(std::function<void()> changed) : changed(std::move(changed)) {
+        auto* app = qGuiApp;
+        connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+            follow(s);
+            this->changed();
+        });
+        connect(app, &QGuiApplication::screenRemoved, this, [this] { this->changed(); });
+        connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { this->changed(); });
+        for (QScreen* s : QGuiApplication::screens())
+            follow(s);
+    }
+
+private:
+    void follow(QScreen* s) {
+        connect(s, &QScreen::geometryChanged, this, [this] { changed(); });
+        connect(s, &QScreen::availableGeometryChanged, this, [this] { changed(); });
+        connect(s, &QScreen::physicalDotsPerInchChanged, this, [this] { changed(); });
+    }
+    std::function<void()> changed;
+};
+
+} // namespace
+
+DisplayInfo QtDisplayProvider::describe(const QScreen* screen) {
     DisplayInfo info;
     info.frame = screen->geometry();
     info.visibleFrame = screen->availableGeometry();
@@ -103,8 +129,6 @@ DisplayInfo describe(const QScreen* screen) {
     info.number = static_cast<quint32>(qHash(identity, 0x4a42u));
     return info;
 }
-
-} // namespace
 
 TaskHandle QtTaskScheduler::schedule(double seconds, std::function<void()> work) {
     return std::make_unique<TimerTask>(seconds, std::move(work));
@@ -118,6 +142,12 @@ std::vector<DisplayInfo> QtDisplayProvider::displays() const {
     for (const QScreen* screen : QGuiApplication::screens())
         out.push_back(describe(screen));
     return out;
+}
+
+SubscriptionHandle QtDisplayProvider::watch(std::function<void()> changed) const {
+    if (!qGuiApp)
+        return nullptr;
+    return std::make_unique<ScreenWatch>(std::move(changed));
 }
 
 std::optional<DisplayInfo> QtDisplayProvider::mainDisplay() const {

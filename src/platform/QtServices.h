@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QScreen;
 class QWidget;
 
 namespace jubrix {
@@ -50,6 +51,10 @@ public:
     explicit QtDisplayProvider(std::function<QWidget*()> mainWindow = {});
     std::vector<DisplayInfo> displays() const override;
     std::optional<DisplayInfo> mainDisplay() const override;
+    SubscriptionHandle watch(std::function<void()> changed) const override;
+
+    // The display a screen stands for.
+    static DisplayInfo describe(const QScreen* screen);
 
 private:
     std::function<QWidget*()> mainWindow;

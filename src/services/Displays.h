@@ -2,7 +2,10 @@
 // The displays the overlays can cover. Geometry is in device-independent pixels, global desktop
 // coordinates, y pointing down.
 
+#include "services/Subscription.h"
+
 #include <QRectF>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,9 @@ public:
     virtual std::vector<DisplayInfo> displays() const = 0;
     // The display of the gallery window, else the primary display; may be absent.
     virtual std::optional<DisplayInfo> mainDisplay() const = 0;
+    // `changed` runs after a display is added or removed, the primary display changes or a
+    // display's geometry changes; several changes may come as several calls.
+    virtual SubscriptionHandle watch(std::function<void()> changed) const = 0;
 };
 
 } // namespace jubrix

@@ -57,7 +57,7 @@ void GalleryApp::galleryClosed() {
 void GalleryApp::quitWhenIdle() {
     // Without a tray nothing could reopen the window: once it is closed the app lasts only as
     // long as the run or the scheduled run it started.
-    if (trayShown || window || desktop.active() || desktop.scheduled())
+    if (trayShown || window || desktop.active() || desktop.preparing() || desktop.scheduled())
         return;
     quit();
 }

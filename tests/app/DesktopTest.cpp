@@ -267,8 +267,8 @@ TEST(Desktop, PanelsFollowDisplaysAndTheAllDisplaysSetting) {
     // A burst of display notifications rebuilds once, on the next turn.
     c.displays.all = {right};
     c.displays.main = right;
-    c.desktop.displaysChanged();
-    c.desktop.displaysChanged();
+    c.displays.notifyChanged();
+    c.displays.notifyChanged();
     EXPECT_EQ(c.overlays.openCount(), 2);
     c.time.runDue();
     EXPECT_EQ(c.overlays.openCount(), 1);
@@ -277,9 +277,19 @@ TEST(Desktop, PanelsFollowDisplaysAndTheAllDisplaysSetting) {
     EXPECT_EQ(c.desktop.displayLayouts()[0].topClearance, 40.0);
 
     c.desktop.stop();
-    c.desktop.displaysChanged(); // idle: ignored
+    c.displays.notifyChanged(); // idle: ignored
     c.time.runDue();
     EXPECT_EQ(c.overlays.openCount(), 0);
+}
+
+TEST(Desktop, StopsWatchingDisplaysWhenDestroyed) {
+    DesktopFixture f;
+    {
+        Desktop desktop(f.services());
+        EXPECT_EQ(f.displays.watcherCount(), 1);
+    }
+    EXPECT_EQ(f.displays.watcherCount(), 0);
+    f.displays.notifyChanged(); // must not reach the destroyed controller
 }
 
 TEST(Desktop, ToyPanelOnTheMainDisplayTakesTheKeyboard) {

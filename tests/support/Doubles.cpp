@@ -75,6 +75,60 @@ DisplayInfo FakeDisplays::make(quint32 number, QRectF frame) {
     return d;
 }
 
+namespace {
+class WatcherHandle final : public Subscription {
+public:
+    WatcherHandle(std::weak_ptr<std::vector<std::shared_ptr<std::function<void()>>>> list,
+                  std::shared_ptr<std::function<void()>> f)
+        : list(std::move(list)), f(std::move(f)) {}
+    ~WatcherHandle() override {
+        if (auto l = list.lock())
+            std::erase(*l, f);
+    }
+
+private:
+    std::weak_ptr<std::vector<std::shared_ptr<std::function<void()>>>> list;
+    std::shared_ptr<std::function<void()>> f;
+};
+} // namespace
+
+SubscriptionHandle Watchers::add(std::function<void()> f) {
+    auto entry = std::make_shared<std::function<void()>>(std::move(f));
+    entries->push_back(entry);
+    return std::make_unique<WatcherHandle>(entries, entry);
+}
+
+void Watchers::notify() const {
+    const List now = *entries;
+    for (const auto& f : now)
+        if (std::find(entries->begin(), entries->end(), f) != entries->end())
+            (*f)();
+}
+
+class FakeDisplays::Watch final : public Subscription {
+public:
+    Watch(const FakeDisplays& owner, std::function<void()> changed)
+        : owner(owner), changed(std::move(changed)) {
+        owner.watchers.push_back(this);
+    }
+    ~Watch() override { std::erase(owner.watchers, this); }
+    const FakeDisplays& owner;
+    std::function<void()> changed;
+};
+
+SubscriptionHandle FakeDisplays::watch(std::function<void()> changed) const {
+    return std::make_unique<Watch>(*this, std::move(changed));
+}
+
+void FakeDisplays::notifyChanged() const {
+    for (Watch* w : std::vector<Watch*>(watchers))
+        w->changed();
+}
+
+int FakeDisplays::watcherCount() const {
+    return static_cast<int>(watchers.size());
+}
+
 RecordingAudioPlayer::RecordingAudioPlayer(const RecordingAudioFactory& factory,
                                            std::shared_ptr<PlayerLog> log)
     : factory(factory), log(std::move(log)) {}

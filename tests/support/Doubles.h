@@ -6,6 +6,8 @@
 #include "services/AudioPlayer.h"
 #include "services/Clock.h"
 #include "services/Displays.h"
+#include "services/OverlaySystem.h"
+#include "services/ReduceMotion.h"
 #include "services/SettingsStore.h"
 #include "services/TaskScheduler.h"
 
@@ -63,6 +65,10 @@ class FakeDisplays final : public DisplayProvider {
 public:
     std::vector<DisplayInfo> displays() const override { return all; }
     std::optional<DisplayInfo> mainDisplay() const override { return main; }
+    SubscriptionHandle watch(std::function<void()> changed) const override;
+    // Tells every watcher that the displays changed.
+    void notifyChanged() const;
+    int watcherCount() const;
 
     // A display with a 30-point panel along its top.
     static DisplayInfo make(quint32 number, QRectF frame);
@@ -73,6 +79,10 @@ public:
 
     std::vector<DisplayInfo> all;
     std::optional<DisplayInfo> main;
+
+private:
+    class Watch;
+    mutable std::vector<Watch*> watchers;
 };
 
 // What a recording player was asked to do, in device-time seconds.
@@ -165,6 +175,58 @@ public:
     int openCount() const;
 
     std::vector<std::shared_ptr<Record>> created;
+};
+
+// Callbacks registered through subscriptions; a handle going removes its callback.
+class Watchers {
+public:
+    SubscriptionHandle add(std::function<void()> f);
+    void notify() const;
+    int count() const { return static_cast<int>(entries->size()); }
+
+private:
+    using List = std::vector<std::shared_ptr<std::function<void()>>>;
+    std::shared_ptr<List> entries = std::make_shared<List>();
+};
+
+// A windowing system whose compositor, stacking and Escape key the test drives.
+class FakeOverlaySystem final : public OverlaySystem {
+public:
+    bool compositorActive() const override { return compositor; }
+    SubscriptionHandle watchCompositor(std::function<void()> changed) override {
+        return compositorWatchers.add(std::move(changed));
+    }
+    SubscriptionHandle watchStacking(std::function<void()> changed) override {
+        return stackingWatchers.add(std::move(changed));
+    }
+    SubscriptionHandle grabEscape(std::function<void()> pressed) override {
+        return escapeFree ? escapeGrabs.add(std::move(pressed)) : nullptr;
+    }
+
+    void setCompositor(bool on) {
+        compositor = on;
+        compositorWatchers.notify();
+    }
+    void pressEscape() const { escapeGrabs.notify(); }
+    void restack() const { stackingWatchers.notify(); }
+
+    bool compositor = true;
+    bool escapeFree = true; // false: another client holds the key
+    Watchers compositorWatchers, stackingWatchers, escapeGrabs;
+};
+
+class FakeReduceMotion final : public ReduceMotionSource {
+public:
+    bool reduceMotion() const override { return on; }
+    SubscriptionHandle watch(std::function<void()> changed) override {
+        return watchers.add(std::move(changed));
+    }
+    void set(bool value) {
+        on = value;
+        watchers.notify();
+    }
+    bool on = false;
+    Watchers watchers;
 };
 
 // Everything a controller needs, wired to doubles.

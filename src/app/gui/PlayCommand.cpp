@@ -1,16 +1,12 @@
 #include "app/gui/PlayCommand.h"
 
-#include "app/Desktop.h"
-#include "catalog/Scenes.h"
-#include "platform/QtServices.h"
-#include "platform/audio/AudioEngine.h"
-#include "services/PresentationOptions.h"
+#include "app/PlayRequest.h"
+#include "app/gui/DesktopApp.h"
+#include "platform/RemoteControl.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
-#include <atomic>
-#include <cmath>
 #include <csignal>
 
 namespace jubrix::PlayCommand {
@@ -23,81 +19,79 @@ void onInterrupt(int) {
     interrupted = 1;
 }
 
+void say(const QString& text) {
+    QTextStream(stderr) << text << '\n';
+}
+
 } // namespace
 
 std::optional<Options> parse(const QStringList& args, QString& error) {
     Options options;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&]() -> std::optional<QString> {
-            if (i + 1 >= args.size()) {
-                error = a + QStringLiteral(" needs a value");
-                return std::nullopt;
-            }
-            return args[++i];
-        };
-        if (a == QLatin1String("--scene")) {
-            auto v = value();
-            if (!v)
-                return std::nullopt;
-            options.scene = *v;
-        } else if (a == QLatin1String("--duration")) {
-            auto v = value();
-            if (!v)
-                return std::nullopt;
-            bool ok = false;
-            const double d = v->toDouble(&ok);
-            if (!ok || !std::isfinite(d) || d <= 0 || d > 24 * 3600) {
-                error = QStringLiteral("--duration must be a positive number of seconds");
-                return std::nullopt;
-            }
-            options.duration = d;
-        } else if (a == QLatin1String("--mute")) {
-            options.mute = true;
-        } else {
-            error = QStringLiteral("unknown argument: ") + a;
-            return std::nullopt;
-        }
-    }
-    if (options.scene.isEmpty()) {
-        error = QStringLiteral("--scene NAME is required");
+    const auto fields = playFieldsFromArguments(args, error, &options.mute);
+    if (!fields)
         return std::nullopt;
-    }
-    if (!Scenes::fromRawValue(options.scene)) {
-        error = QStringLiteral("no scene named \"") + options.scene + QLatin1Char('"');
+    options.fields = *fields;
+    if (!PlayRequest::fromFields(options.fields, error))
         return std::nullopt;
-    }
     return options;
+}
+
+QString choosePlatform() {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return {};
+    if (qEnvironmentVariableIsSet("DISPLAY")) {
+        // Transparent click-through overlays need X11; under Wayland that is XWayland.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return {};
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return QStringLiteral("no X server in this Wayland session (XWayland is off)");
+    return {};
 }
 
 int run(int argc, char** argv, const QStringList& args) {
     QString error;
     const auto options = parse(args, error);
     if (!options) {
-        QTextStream(stderr) << "jubrix play: " << error << '\n';
+        say(QStringLiteral("jubrix play: ") + error);
         return usageError;
     }
-    // Runs show no windows yet; without a display the offscreen platform still gives a screen.
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString note = choosePlatform();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Jubrix"));
     QGuiApplication::setOrganizationName(QStringLiteral("Jubrix"));
+    if (!note.isEmpty())
+        say(QStringLiteral("jubrix: ") + note);
 
-    const SceneID scene = *Scenes::fromRawValue(options->scene);
-    QtSettingsStore settings;
-    SystemClock clock;
-    QtTaskScheduler tasks;
-    QtDisplayProvider displays;
-    RecordedPresentationOptions presentation;
-    AudioEngine audio(options->mute ? AudioEngine::Output::silent : AudioEngine::Output::device);
-    WorkerRunPreparer preparer(audio, tasks);
-    Desktop desktop({settings, clock, tasks, displays, presentation, audio, nullptr, &preparer});
+    DesktopApp instance(options->mute);
+    // A running instance takes the request; the name is claimed without queueing, so of two
+    // commands started together one plays and hands nothing on, the other hands its request on.
+    if (RemoteControl::sessionBusAvailable()) {
+        for (int attempt = 0; attempt < 3 && !instance.claimRemote(); ++attempt) {
+            const auto reply = RemoteControl::sendPlay(options->fields);
+            using Status = RemoteControl::Reply::Status;
+            if (reply.status == Status::done)
+                return 0;
+            if (reply.status == Status::rejected) {
+                say(QStringLiteral("jubrix play: ") + reply.message);
+                return usageError;
+            }
+            if (reply.status == Status::failed) {
+                say(QStringLiteral("jubrix play: the running instance did not answer: ") +
+                    reply.message);
+                return 1;
+            }
+            // noInstance: the owner has just quit; try to become the instance.
+        }
+    }
 
-    QObject::connect(&desktop, &Desktop::activeChanged, &app, [&] {
-        if (!desktop.active())
-            QCoreApplication::quit();
+    // Quit once idle, checked on the next turn: a new request stops the old run first.
+    QObject::connect(&instance.desktop(), &Desktop::activeChanged, &app, [&] {
+        QTimer::singleShot(0, &app, [&] {
+            if (!instance.desktop().active() && !instance.desktop().preparing())
+                QCoreApplication::quit();
+        });
     });
     interrupted = 0;
     std::signal(SIGINT, onInterrupt);
@@ -105,27 +99,38 @@ int run(int argc, char** argv, const QStringList& args) {
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
         if (interrupted)
-            desktop.stop();
+            instance.desktop().stop();
     });
     watch.start(50);
 
-    desktop.play(scene, options->duration, std::nullopt, RevenueAmount::sample(),
-                 MilestoneCaption{});
-    if (!desktop.active() && !desktop.preparing()) {
-        QTextStream(stderr) << "jubrix play: no display to play on\n";
-        return 1;
-    }
-    QTimer endless;
-    if (!desktop.runLength()) {
-        endless.setSingleShot(true);
-        QObject::connect(&endless, &QTimer::timeout, &desktop, [&] { desktop.stop(); });
-        endless.start(static_cast<int>(
-            std::lround(options->duration.value_or(defaultEndlessSeconds) * 1000.0)));
-    }
-    const int code = QGuiApplication::exec();
+    const QString refused = instance.playFields(options->fields);
+    int code = 0;
+    if (!refused.isEmpty())
+        say(QStringLiteral("jubrix play: ") + refused);
+    else
+        code = QGuiApplication::exec();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    return code;
+    return refused.isEmpty() ? code : 1;
+}
+
+int stop(int argc, char** argv) {
+    choosePlatform();
+    QCoreApplication app(argc, argv);
+    const auto reply = RemoteControl::sendStop();
+    using Status = RemoteControl::Reply::Status;
+    switch (reply.status) {
+    case Status::done:
+        return 0;
+    case Status::noInstance:
+        say(QStringLiteral("jubrix stop: nothing is playing"));
+        return 0;
+    case Status::rejected:
+    case Status::failed:
+        break;
+    }
+    say(QStringLiteral("jubrix stop: ") + reply.message);
+    return 1;
 }
 
 } // namespace jubrix::PlayCommand

@@ -1,0 +1,252 @@
+#include "app/gui/DesktopOverlay.h"
+
+#include "scenes/PlaybackView.h"
+
+#include <QBackingStore>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+
+namespace jubrix {
+
+namespace {
+
+QScreen* screenFor(const DisplayInfo& display) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (QRectF(s->geometry()) == display.frame)
+            return s;
+    return QGuiApplication::primaryScreen();
+}
+
+// A transparent window that shows a finished frame; it never takes input or focus.
+class OverlayWindow final : public QWindow {
+public:
+    OverlayWindow(QScreen* screen, const QRect& frame, const QImage& source)
+        : QWindow(screen), store(this), source(source) {
+        setSurfaceType(QSurface::RasterSurface);
+        QSurfaceFormat format;
+        format.setAlphaBufferSize(8); // an ARGB visual
+        setFormat(format);
+        // Override-redirect: a managed window would get a frame that swallows clicks.
+        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                 Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
+                 Qt::WindowDoesNotAcceptFocus);
+        setTitle(QStringLiteral("Jubrix overlay"));
+        setGeometry(frame);
+    }
+
+    void present() {
+        if (!isExposed() || source.isNull())
+            return;
+        const QRect all(QPoint(), size());
+        if (store.size() != size())
+            store.resize(size());
+        store.beginPaint(all);
+        {
+            QPainter p(store.paintDevice());
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(QRectF(all), source);
+        }
+        store.endPaint();
+        store.flush(all);
+    }
+
+protected:
+    void exposeEvent(QExposeEvent*) override { present(); }
+
+private:
+    QBackingStore store;
+    const QImage& source;
+};
+
+} // namespace
+
+// One display's panel: owns its window, the reused frame image and the frame timer.
+class DesktopOverlay final : public OverlayPanel {
+public:
+    DesktopOverlay(DesktopOverlays& owner, Desktop& desktop, SceneID scene,
+                   const DisplayInfo& display)
+        : owner(owner), desktop(&desktop), frame(desktopArtworkFrame(display, scene)) {
+        playback.scene = scene;
+        playback.start = desktop.started();
+        playback.runLength = desktop.runLength();
+        playback.number = desktop.activeNumber();
+        playback.revenue = desktop.activeRevenue();
+        playback.caption = desktop.activeCaption();
+        playback.reduceMotion = owner.reduceMotion();
+        playback.characterTopFraction =
+            topClearance(display) / std::max(display.frame.height(), 1.0);
+
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        window = std::make_unique<OverlayWindow>(screenFor(display), frame.toAlignedRect(), image);
+        owner.live.push_back(this);
+        update();
+    }
+
+    ~DesktopOverlay() override {
+        std::erase(owner.live, this);
+        timer.stop();
+    }
+
+    void close() override {
+        closed = true;
+        std::erase(owner.live, this);
+        escape.reset();
+        timer.stop();
+        window->hide();
+    }
+
+    void makeKey() override {
+        // An override-redirect window never has focus: Escape is taken on the root for the run.
+        QPointer<Desktop> d = desktop;
+        escape = owner.system ? owner.system->grabEscape([d] {
+            // Stop on the next turn: stopping closes this panel and its grab.
+            QTimer::singleShot(0, d, [d] {
+                if (d)
+                    d->stop();
+            });
+        })
+                              : nullptr;
+    }
+
+    // Shows or hides the window as the compositor allows, and (re)starts the frames. The first
+    // frame is drawn on the next turn, so that building the panels (and the Escape grab that
+    // follows) never waits for it, and the window maps with a picture in it.
+    void update() {
+        if (closed)
+            return;
+        if (!owner.canShow()) {
+            timer.stop();
+            window->hide();
+            return;
+        }
+        timer.start(0);
+    }
+
+    void raise() {
+        if (window->isVisible())
+            window->raise();
+    }
+
+    void setReduceMotion(bool on) {
+        if (playback.reduceMotion == on)
+            return;
+        playback.reduceMotion = on;
+        update();
+    }
+
+    bool shown() const { return window->isVisible(); }
+
+private:
+    void tick() {
+        if (!desktop || closed || !owner.canShow())
+            return;
+        const double scale = window->devicePixelRatio();
+        const QSize pixels = (QSizeF(window->size()) * scale).toSize();
+        if (image.size() != pixels)
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        const double elapsed = desktop->elapsed();
+        view.render(playback.frameAt(elapsed), image, scale);
+        if (window->isVisible())
+            window->present();
+        else
+            window->show(); // presents once exposed
+        if (playback.paused())
+            return; // one still frame
+        // Next frame on the next boundary of the frame interval: never more than the rate.
+        const double interval = playback.tickInterval();
+        const double next = (std::floor(desktop->elapsed() / interval) + 1) * interval;
+        timer.start(std::max(1, int(std::ceil((next - desktop->elapsed()) * 1000.0))));
+    }
+
+    DesktopOverlays& owner;
+    QPointer<Desktop> desktop;
+    QRectF frame;
+    Playback playback;
+    PlaybackView view;
+    QImage image;
+    QTimer timer;
+    std::unique_ptr<OverlayWindow> window;
+    SubscriptionHandle escape;
+    bool closed = false;
+};
+
+DesktopOverlays::DesktopOverlays(OverlaySystem* system, ReduceMotionSource* reduceMotion,
+                                 QObject* parent)
+    : QObject(parent), system(system), reduceMotionSource(reduceMotion) {
+    if (system) {
+        compositor = system->compositorActive();
+        compositorWatch = system->watchCompositor([this] { compositorChanged(); });
+        // Override-redirect windows are outside the window manager's stacking: whenever it
+        // restacks, the overlays go back on top.
+        stackingWatch = system->watchStacking([this] {
+            for (DesktopOverlay* panel : live)
+                panel->raise();
+        });
+    }
+    if (reduceMotionSource)
+        reduceMotionWatch = reduceMotionSource->watch([this] {
+            const bool on = this->reduceMotion();
+            for (DesktopOverlay* panel : std::vector<DesktopOverlay*>(live))
+                panel->setReduceMotion(on);
+        });
+}
+
+DesktopOverlays::~DesktopOverlays() = default;
+
+bool DesktopOverlays::canShow() const {
+    return system && compositor;
+}
+
+QString DesktopOverlays::unavailableReason() const {
+    if (!system)
+        return QStringLiteral("no X server: scenes play with sound only (the overlays need an X11 "
+                              "or XWayland session)");
+    if (!compositor)
+        return QStringLiteral("no compositing manager is running: scenes play with sound only, "
+                              "since transparent overlays would cover the screen in black (start "
+                              "one, for example xcompmgr or picom)");
+    return {};
+}
+
+bool DesktopOverlays::reduceMotion() const {
+    return reduceMotionSource && reduceMotionSource->reduceMotion();
+}
+
+std::unique_ptr<OverlayPanel> DesktopOverlays::showOverlay(Desktop& desktop, SceneID scene,
+                                                           const DisplayInfo& display) {
+    auto panel = std::make_unique<DesktopOverlay>(*this, desktop, scene, display);
+    if (!canShow())
+        report(desktop.started());
+    return panel;
+}
+
+void DesktopOverlays::report(const QDateTime& runStart) {
+    // Once per run, not once per display or rebuild.
+    if (reportedRun == runStart)
+        return;
+    reportedRun = runStart;
+    Q_EMIT overlaysUnavailable(unavailableReason());
+}
+
+void DesktopOverlays::compositorChanged() {
+    const bool now = system && system->compositorActive();
+    if (now == compositor)
+        return;
+    compositor = now;
+    for (DesktopOverlay* panel : std::vector<DesktopOverlay*>(live))
+        panel->update();
+    if (!compositor && !live.empty()) {
+        reportedRun = {};
+        Q_EMIT overlaysUnavailable(unavailableReason());
+    }
+}
+
+} // namespace jubrix
