@@ -164,15 +164,22 @@ void NumberCelebrations::metallicNumber(Surface context, int value, const QStrin
         }
         s.setTransform(base);
     };
-    drawDigits(context);
-
     const double c = (1.65 * fract(t / 3.4) - 0.83) * S * k;
-    // The glint is a band of light only over the digits, not the transparent space around them.
-    Surface glint = context;
-    glint.clipToLayer(1, drawDigits);
-    glint.fill(Path::rect(QRectF(-S * k / 2, -k / 2, S * k, k)),
-               Shading::linearGradient({Color::clear(), Color::white(1, 0.45), Color::clear()},
-                                       {c - 0.13 * k, -0.04 * k}, {c + 0.13 * k, 0.04 * k}));
+    auto drawNumber = [&](Surface& s) {
+        drawDigits(s);
+        // The glint is a band of light only over the digits, not the space around them.
+        Surface glint = s;
+        glint.clipToLayer(1, drawDigits);
+        glint.fill(Path::rect(QRectF(-S * k / 2, -k / 2, S * k, k)),
+                   Shading::linearGradient({Color::clear(), Color::white(1, 0.45), Color::clear()},
+                                           {c - 0.13 * k, -0.04 * k}, {c + 0.13 * k, 0.04 * k}));
+    };
+    // Under a caller's shadow the number casts one shadow as a whole; the glint band alone
+    // would otherwise drop a dark smear onto the digits.
+    if (context.state().filterCount > 0)
+        context.drawLayer(drawNumber);
+    else
+        drawNumber(context);
 }
 
 void NumberCelebrations::foilGreeting(Surface context, int value, bool birthday,
