@@ -242,7 +242,6 @@ TEST(Captions, RevealDelayIsClampedToTheScene) {
         EXPECT_EQ(captionFor(SceneID::followers, settings, c.length).winnerRevealSeconds,
                   c.expected);
         // The name scenes always carry the default.
-        EXPECT_EQ(captionFor(SceneID::numberedBirthday, settings, c.length).winnerRevealSeconds,
-                  2);
+        EXPECT_EQ(captionFor(SceneID::numberedBirthday, settings, c.length).winnerRevealSeconds, 2);
     }
 }
