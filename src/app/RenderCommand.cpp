@@ -117,8 +117,9 @@ std::optional<Options> parse(const QStringList& args, QString& error) {
                 return badValue(*v);
             o.seed = *s;
         } else if (flag == u"--number") {
+            // The gallery accepts 1 to 9999; nothing else reaches a scene from it either.
             const auto n = integer(*v);
-            if (!n)
+            if (!n || *n < 1 || *n > 9999)
                 return badValue(*v);
             o.number = *n;
         } else if (flag == u"--amount") {

@@ -64,7 +64,9 @@ MilestoneCaption captionFor(SceneID scene, const SettingsStore& settings, int sc
         return lineCaption(settings, QStringLiteral("winnerCaptionFirst"),
                            QStringLiteral("winnerCaptionSecond"), QStringLiteral("winnerFontScale"),
                            sceneLengthSeconds);
-    case SceneID::birthdayBlast:
+    // Keyed by the scene the user sees as "Birthday Blast" (the numbered one), not by the case
+    // that happens to be called birthdayBlast ("Birthday confetti", which has no caption).
+    case SceneID::numberedBirthday:
         return nameCaption(settings, QStringLiteral("birthdayRecipient"),
                            QStringLiteral("birthdayNameScale"));
     case SceneID::anniversary:

@@ -5,7 +5,9 @@
 #include "scenes/Blasts.h"
 
 #include "render/Assets.h"
+#include "scenes/NumberCelebrations.h"
 #include "scenes/SceneFamilies.h"
+#include "scenes/WinnerStrikes.h"
 
 #include <QString>
 #include <algorithm>
@@ -248,10 +250,12 @@ void Blasts::blast(Surface context, SceneID scene) const {
         const double d = duration(scene).value_or(7);
         context.multiplyOpacity(std::clamp(std::min(4 * t, 1.15 * (d - t)), 0.0, 1.0));
     }
-    // The winner's stage blast and the birthday decorations join here when their families are
-    // built; until then "Birthday confetti" is listed as not built.
     if (scene == SceneID::promotion)
         promotionRibbons(context);
+    else if (scene == SceneID::winner)
+        WinnerStage{*this}.winnerAnnouncement(context);
+    else if (scene == SceneID::birthdayBlast)
+        NumberCelebrations{*this}.birthdayDecorations(context, true);
 }
 
 namespace {
@@ -261,7 +265,8 @@ constexpr SceneRow rows[] = {
      [](Surface c, const SceneFrame& f) { Blasts{f.art}.confettiThrow(c, false); }},
     {SceneID::colorfulThrow,
      [](Surface c, const SceneFrame& f) { Blasts{f.art}.confettiThrow(c, true); }},
-    {SceneID::birthdayBlast, notBuilt},
+    {SceneID::birthdayBlast,
+     [](Surface c, const SceneFrame& f) { Blasts{f.art}.blast(c, SceneID::birthdayBlast); }},
 };
 
 } // namespace

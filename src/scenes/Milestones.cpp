@@ -1,18 +1,368 @@
 // Revenue milestones, the promotion, follower, anniversary and winner stages, and the two
-// Christmas piles.
+// Christmas piles. The milestone pieces run on an eight-second story clock so that one design
+// serves scenes of 7, 8 and 14 seconds.
 
+#include "scenes/Milestones.h"
+
+#include "catalog/SceneBeats.h"
+#include "render/FoilLettering.h"
+#include "scenes/Blasts.h"
+#include "scenes/NumberCelebrations.h"
 #include "scenes/SceneFamilies.h"
+#include "scenes/StageCurtain.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace jubrix {
 
 namespace {
 
+using FoilLettering::Style;
+
+double r(long long n) {
+    return unitHash(n);
+}
+
+using Palette = std::array<Color, 6>;
+
+constexpr Color hex(unsigned v) {
+    return Color::rgb255(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
+}
+
+const Palette& paletteFor(SceneID scene) {
+    static constexpr Palette silver = {hex(0x9DA5B0), hex(0xD3D9DF), hex(0x87909D),
+                                       hex(0xF1F4F7), hex(0xBAC2CC), hex(0xE2E7ED)};
+    static constexpr Palette party = {hex(0xF75096), hex(0xFFC94F), hex(0x68D6E8),
+                                      hex(0xAC91FF), hex(0x54DAC1), hex(0xFF915E)};
+    static constexpr Palette gold = {hex(0xD29A46), hex(0xFFDC85), hex(0xB77829),
+                                     hex(0xFFEFB8), hex(0xE4AD54), hex(0xF6C865)};
+    return scene == SceneID::followers ? silver : scene == SceneID::winner ? party : gold;
+}
+
+double smoothstep(double x) {
+    return x * x * (3 - 2 * x);
+}
+
+// The winner's title and name: cut to 32 user-visible characters, trimmed of white space and
+// line breaks.
+QString winnerLine(const QString& text) {
+    return captionLine(text, 32);
+}
+
+} // namespace
+
+double Milestones::storyTime(SceneID scene, double t) {
+    const double d = duration(scene).value_or(8);
+    return d > 0 ? 8 * t / d : t;
+}
+
+void Milestones::milestone(Surface context, SceneID scene, std::optional<int> number,
+                           const RevenueAmount& revenue, const MilestoneCaption& caption,
+                           int pileSeed, bool reduceMotion) const {
+    const double s = storyTime(scene, t);
+    if (!(s < storyEnd))
+        return;
+    Milestones story = *this;
+    story.t = s;
+    story.headroom = 0;
+    story.honey = Color::rgb255(255, 205, 103);
+    story.pearl = Color::rgb255(255, 244, 212);
+
+    if (scene == SceneID::revenue && !reduceMotion) {
+        const double j = s - SceneBeats::revenueImpactBeat;
+        if (j >= 0 && j < 0.42) {
+            const double A = h * 0.016 * std::pow(1 - j / 0.42, 3);
+            context.translateBy(0.55 * A * std::sin(84 * j), A * std::sin(61 * j));
+        }
+    }
+
+    Surface curtain = context;
+    curtain.multiplyOpacity(std::min((storyEnd - s) / 0.45, 1.0));
+    StageCurtain{story}.stageCurtain(curtain);
+
+    Surface content = context;
+    content.multiplyOpacity(std::clamp(1 - 2.1 * (s - 5.75), 0.0, 1.0));
+
+    if (scene == SceneID::followers)
+        Blasts{*this}.silverShower(content);
+    story.confettiBank(context, scene, pileSeed, false);
+
+    switch (scene) {
+    case SceneID::followers:
+        // The follow-toy pile joins here with the toy pile routine.
+        story.confettiBank(context, scene, pileSeed, true);
+        break;
+    case SceneID::anniversary:
+        NumberCelebrations{*this}.numberCelebration(content, scene, number.value_or(50), caption,
+                                                    std::nullopt, reduceMotion);
+        break;
+    case SceneID::winner:
+    case SceneID::promotion:
+        Blasts{*this}.blast(content, scene);
+        break;
+    case SceneID::revenue:
+        // The cash-toy pile joins the curtain layer here with the toy pile routine.
+        story.confettiBank(context, scene, pileSeed, true);
+        story.revenueTotal(curtain, revenue, reduceMotion);
+        Blasts{story}.confettiThrow(curtain, false);
+        break;
+    default:
+        break;
+    }
+    if (scene == SceneID::promotion || scene == SceneID::followers)
+        story.goldMessage(content, caption);
+}
+
+void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool foreground) const {
+    const double s = t;
+    const bool narrow = scene == SceneID::anniversary;
+    const double u = h / 27;
+    const double c = narrow ? 0.62 : 1.24;
+    const double pieceFactor = narrow ? 0.35 : 0.7;
+    const int L = std::max(int(std::ceil(w / (u * c))), 4);
+    const long long sigma = seed;
+
+    std::array<double, 9> profile{};
+    for (int a = 0; a < 9; ++a) {
+        const bool even = a % 2 == 0;
+        const double base = narrow ? (even ? 0.76 : 0.88) : (even ? 0.35 : 0.52);
+        const double amp = narrow ? (even ? 0.04 : 0.08) : (even ? 0.13 : 0.15);
+        profile[std::size_t(a)] = base + amp * r(113 * sigma + 79LL * (a + 60));
+    }
+    const double A = 2.7 + 1.8 * r(113 * sigma + 4029);
+    const double G0 = 2 * r(113 * sigma + 4108);
+    const double phi0 = 6.283 * r(113 * sigma + 4187);
+
+    const Palette& palette = paletteFor(scene);
+    // Per-thread path buffers keep their capacity from frame to frame.
+    thread_local std::array<Path, 6> colorPaths;
+    thread_local Path highlight;
+    for (Path& p : colorPaths)
+        p.clear();
+    highlight.clear();
+
+    for (int m = 0; m < 15; ++m) {
+        for (int k = -1; k <= L; ++k) {
+            const long long q = (m + 1LL) * (L + 2) + sigma + k;
+            if (foreground && q % 11 != 0)
+                continue;
+            const long long n = 113 * q;
+            const double c0 = r(n + 3239);
+            const double D = s - 0.245 * (c0 + m);
+            if (D < 0)
+                continue;
+            const double x0 = (c0 + k) * w / L;
+            const double f = x0 / w;
+            const double fc = std::clamp(f, 0.0, 1.0);
+            const double H = G0 + A * fc;
+            const int i = std::clamp(int(std::floor(H)), 0, 7);
+            const double S = profile[std::size_t(i)] +
+                             (profile[std::size_t(i + 1)] - profile[std::size_t(i)]) *
+                                 smoothstep(std::clamp(H - i, 0.0, 1.0)) +
+                             0.013 * std::sin(phi0 + 32 * fc);
+            const double y0 = h * (1.015 - (r(n + 1185) + m) * (1.015 - S) / 15);
+            const double e = std::max(1 - D / 0.66, 0.0);
+            const double dy = y0 / h - 0.83;
+            const double theta = std::atan2(dy, f - 0.5);
+            const double rho = std::hypot(f - 0.5, dy);
+            const double b = std::max(s - 5.75 - 0.2 * rho, 0.0);
+            const double M = (0.7 * c0 + 1.45) * b;
+            const double beta = (c0 - 0.5) * 0.55 + theta;
+            const double x = x0 + u * e * std::sin(7 * D + double(q)) + w * M * std::cos(beta);
+            const double y = y0 - (0.35 * c0 + 0.72) * e * e * h +
+                             (0.24 * b * b + M * std::sin(beta) - 0.32 * b) * h;
+            const double z = u * pieceFactor * (0.9 + 0.55 * r(n + 316));
+            if (!(x > -2 * z && x < w + 2 * z && y > -2 * z && y < h + 2 * z))
+                continue;
+            const double psi = 6.283 * r(n + 1343) + 5 * e + (7 * c0 + 4) * b;
+            const QPointF av(z * std::cos(psi), z * std::sin(psi));
+            const double alpha = 0.21 * c0 + 0.28;
+            const QPointF cv(-alpha * av.y(), alpha * av.x());
+            const QPointF P(x, y);
+            Path& path = colorPaths[std::size_t(std::min(int(6 * r(n + 1896)), 5))];
+            switch (std::min(int(3 * r(n + 2765)), 2)) {
+            case 0: {
+                const QPointF chip[4] = {P - av - cv, P + av - cv, P + 0.7 * av + cv, P - av + cv};
+                path.addPolygon(chip, 4);
+                const QPointF shine[3] = {P + av - cv, P + 0.7 * av + cv, P + 0.37 * av - cv};
+                highlight.addPolygon(shine, 3);
+                break;
+            }
+            case 1: {
+                const QPointF sliver[3] = {P + av - cv, P - av + 1.6 * cv, P - av - 1.6 * cv};
+                path.addPolygon(sliver, 3);
+                break;
+            }
+            default:
+                path.moveTo(P - 1.5 * av - 0.5 * cv);
+                path.addCurve(P + 1.5 * av + 0.2 * cv, P - 0.65 * av - 4 * cv,
+                              P + 0.55 * av + 4 * cv);
+                path.addLine(P + 1.5 * av + 1.1 * cv);
+                path.addCurve(P - 1.5 * av + 0.4 * cv, P + 0.55 * av + 4.9 * cv,
+                              P - 0.65 * av - 3.1 * cv);
+                path.closeSubpath();
+                highlight.moveTo(P - 0.6 * av - 1.05 * cv);
+                highlight.addQuadCurve(P + 0.47 * av + 1.15 * cv, P - 0.15 * av - 0.75 * cv);
+                highlight.addLine(P + 0.47 * av + 1.85 * cv);
+                highlight.addQuadCurve(P - 0.6 * av - 0.38 * cv, P - 0.15 * av + 0.04 * cv);
+                highlight.closeSubpath();
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < 6; ++i)
+        if (!colorPaths[i].isEmpty())
+            context.fill(colorPaths[i], palette[i]);
+    if (!highlight.isEmpty())
+        context.fill(highlight, Color::white(1, 0.32));
+}
+
+void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
+                              bool reduceMotion) const {
+    const double j = t - SceneBeats::revenueImpactBeat;
+    if (j <= -0.38)
+        return;
+    const double p = std::min(j / 0.38 + 1, 1.0);
+    const double e = reduceMotion ? 0 : 1 - p * p;
+    const double d = reduceMotion || j < 0 ? 0 : std::exp(-13 * j) * std::sin(26 * j);
+
+    const QString text = symbol(amount.currency) + amount.digits + amount.suffix;
+    const double z = 0.115 * h * amount.scale;
+    const QSizeF fitted = FoilLettering::fittedSize(text, z, 0.74 * w, Style::rounded);
+    if (fitted.isEmpty())
+        return;
+    const double tw = fitted.width(), th = fitted.height();
+
+    context.translateBy(0.5 * w, h * (0.5 - 0.16 * e - 0.016 * d));
+    context.scaleBy(1 + 0.23 * e + 0.06 * d, 1 + 0.23 * e - 0.07 * d);
+    context.multiplyOpacity(std::min(3 * p, 1.0));
+    context.addFilter(Filter::shadow(Color::black().opacity(0.82), 0.007 * h, 0, 0.006 * h));
+
+    const double P = 1.246 * th;
+    const double Q = tw + (std::min(0.055 * h + 1.3 * tw, 0.98 * w) - tw) * 0.3;
+    const double i = 0.027 * std::min(P, Q);
+    const QRectF frame(-Q / 2, -P / 2, Q, P);
+    context.fill(Path::roundedRect(frame, 2 * i, true),
+                 Shading::linearGradient({Color::rgb255(200, 249, 219), Color::rgb255(86, 143, 115),
+                                          Color::rgb255(11, 68, 45), Color::rgb255(4, 41, 28)},
+                                         {0, frame.top()}, {0, frame.bottom()}));
+    context.fill(Path::roundedRect(frame.adjusted(i, i, -i, -i), i, true),
+                 Shading::linearGradient({Color::rgb255(4, 43, 32), Color::rgb255(7, 81, 58),
+                                          Color::rgb255(54, 134, 106), Color::rgb255(9, 83, 60),
+                                          Color::rgb255(6, 58, 44), Color::rgb255(2, 37, 29),
+                                          Color::rgb255(21, 84, 62)},
+                                         {frame.left(), -0.35 * P}, {frame.right(), 0.35 * P}));
+
+    const double v = std::min((Q - tw) * 0.18, 0.035 * P);
+    if (v > 0) {
+        const double inset = i + 1.3 * v;
+        const double xs[2] = {frame.left() + inset, frame.right() - inset};
+        const double ys[2] = {frame.top() + inset, frame.bottom() - inset};
+        const Affine base = context.transform();
+        const Shading head =
+            Shading::linearGradient({Color::rgb255(255, 244, 191), Color::rgb255(255, 207, 101),
+                                     Color::rgb255(156, 99, 33), Color::rgb255(249, 193, 85)},
+                                    {-v, -v}, {v, v});
+        for (double x : xs)
+            for (double y : ys) {
+                context.setTransform(base * Affine::translation(x, y));
+                context.fill(
+                    Path::ellipse(QRectF(-1.13 * v, 0.12 * v - 1.13 * v, 2.26 * v, 2.26 * v)),
+                    Color::rgb255(57, 38, 12));
+                context.fill(Path::ellipse(QRectF(-v, -v, 2 * v, 2 * v)), head);
+                context.setTransform(base * Affine::translation(x, y) * Affine::rotation(-0.65));
+                context.fill(Path::ellipse(QRectF(-0.61 * v, -0.13 * v, 1.22 * v, 0.26 * v)),
+                             Color::rgb255(105, 67, 19));
+            }
+        context.setTransform(base);
+    }
+    FoilLettering::draw(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512);
+}
+
+void Milestones::goldMessage(Surface context, const MilestoneCaption& caption) const {
+    const QStringList lines = caption.lines();
+    if (lines.isEmpty())
+        return;
+    const double p = std::clamp((t - 0.25) / 0.48, 0.0, 1.0);
+    context.translateBy(0.5 * w, 0.27 * h + 0.04 * h * (1 - p) * (1 - p));
+    context.multiplyOpacity(p);
+    context.addFilter(Filter::shadow(Color::black().opacity(0.65), 2.4, 0, 3));
+    FoilLettering::draw(context, lines, std::min(0.12 * w, 0.09 * h) * caption.scale, 0.87 * w,
+                        Style::rounded);
+}
+
+double Milestones::revealMoment(const MilestoneCaption& caption, double duration) {
+    if (!(duration >= 1))
+        return 0;
+    return std::min(duration - 1, std::max(double(caption.winnerRevealSeconds), 0.0));
+}
+
+void Milestones::winnerMessage(Surface context, const MilestoneCaption& caption, double seconds,
+                               double duration, bool reducedMotion) const {
+    const double e = seconds, R = duration;
+    if (caption.lines().isEmpty() || !(e < R))
+        return;
+    const QString title = winnerLine(caption.first);
+    const QString name = winnerLine(caption.second);
+    const double rho = revealMoment(caption, R);
+    const double u = reducedMotion && e >= rho ? 1.0 : std::min((e - rho) / 0.72, 1.0);
+
+    const double base = std::min(0.12 * w, 0.071 * h);
+    const double a = base * caption.scale;
+    const double n = base * caption.winnerNameScale.value_or(caption.scale);
+    const double maxWidth = 0.88 * w;
+    const double ht =
+        title.isEmpty() ? 0 : FoilLettering::fittedHeight(title, a, maxWidth, Style::impact);
+    const double hn =
+        name.isEmpty() ? 0 : FoilLettering::fittedHeight(name, n, maxWidth, Style::impact);
+
+    context.translateBy(0.5 * w, 0.095 * h);
+    context.multiplyOpacity(std::min((R - e) / 0.16, 1.0));
+    context.addFilter(Filter::shadow(Color::black().opacity(0.65), 2.4, 0, 3));
+    if (!title.isEmpty()) {
+        Surface s = context;
+        s.translateBy(0, ht / 2);
+        FoilLettering::draw(s, {title}, a, maxWidth, Style::impact);
+    }
+    if (!name.isEmpty()) {
+        Surface s = context;
+        s.translateBy(0, ht + hn / 2 + (title.isEmpty() ? 0 : 0.016 * h));
+        FoilLettering::draw(s, {name}, n, maxWidth, Style::impact, u);
+    }
+}
+
+namespace {
+
+void drawMilestone(Surface c, const SceneFrame& f) {
+    Milestones{f.art}.milestone(c, f.artwork.scene, f.artwork.number, f.artwork.revenue,
+                                f.artwork.caption, f.artwork.pileSeed, f.artwork.reduceMotion);
+}
+
+void drawWinner(Surface c, const SceneFrame& f) {
+    const auto sceneDuration = duration(SceneID::winner);
+    const double D = sceneDuration.value_or(7);
+    Milestones stage{f.art};
+    if (f.artwork.reduceMotion) {
+        stage.t = D * 0.67;
+        stage.headroom = 0;
+    }
+    stage.milestone(c, SceneID::winner, f.artwork.number, f.artwork.revenue, f.artwork.caption,
+                    f.artwork.pileSeed, f.artwork.reduceMotion);
+    // The message follows the real clock even while the stage stands still.
+    const auto chosen = f.artwork.playbackDuration;
+    const double R = chosen && *chosen > 0 ? *chosen : D;
+    Milestones{f.art}.winnerMessage(c, f.artwork.caption, f.art.t * R / D, R,
+                                    f.artwork.reduceMotion);
+}
+
 constexpr SceneRow rows[] = {
-    {SceneID::revenue, notBuilt},
-    {SceneID::promotion, notBuilt},
-    {SceneID::followers, notBuilt},
-    {SceneID::winner, notBuilt},
-    {SceneID::anniversary, notBuilt},
+    {SceneID::revenue, drawMilestone},
+    {SceneID::promotion, drawMilestone},
+    {SceneID::followers, drawMilestone},
+    {SceneID::winner, drawWinner},
+    {SceneID::anniversary, drawMilestone},
     {SceneID::treePile, notBuilt, {.snow = SnowLayer::above, .toy = MaxxingToy::tree}},
     {SceneID::christmasGifts, notBuilt, {.snow = SnowLayer::above, .toy = MaxxingToy::gift}},
 };

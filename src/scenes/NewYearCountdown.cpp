@@ -1,15 +1,385 @@
-// Midnight 2027 and the two New Year countdowns.
+// Midnight 2027 and the two New Year countdowns. Every frame is a pure function of t, the canvas
+// and the settings; the gift pile's layout and sprites come from the shared pile caches.
 
+#include "scenes/NewYearCountdown.h"
+
+#include "render/Assets.h"
+#include "render/FoilLettering.h"
+#include "render/ToyPile.h"
+#include "render/Turntable.h"
+#include "scenes/Blasts.h"
+#include "scenes/NumberCelebrations.h"
 #include "scenes/SceneFamilies.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
 
 namespace jubrix {
 
 namespace {
 
+constexpr double pi = std::numbers::pi;
+
+double r(long long n) {
+    return unitHash(n);
+}
+
+double fract(double x) {
+    return x - std::floor(x);
+}
+
+struct Art {
+    std::array<const ArtworkAsset*, 6> plush{};
+    const ArtworkAsset* fluffyGreeting = FestivalAssets::find(u"countdown-fluffy-greeting");
+    const ArtworkAsset* landscape = FestivalAssets::find(u"countdown-landscape");
+    const ArtworkAsset* cloud = FestivalAssets::find(u"countdown-cloud");
+    const ArtworkAsset* mascot = FestivalAssets::find(u"countdown-mascot");
+    const ArtworkAsset* header = FestivalAssets::find(u"countdown-foil-header");
+
+    Art() {
+        for (int i = 0; i < 6; ++i)
+            plush[std::size_t(i)] =
+                FestivalAssets::find(QStringLiteral("countdown-plush-%1").arg(i));
+    }
+};
+
+const Art& art() {
+    static const Art a;
+    return a;
+}
+
+double aspect(const ArtworkAsset* a) {
+    return a && a->size.height() > 0 ? a->size.width() / a->size.height() : 0;
+}
+
+// The countdown digits change size as they pop; one texture resolution per run, taken at rest,
+// keeps every frame on the same lettering texture.
+int restingPixelEm(const Surface& context, double size) {
+    const Affine& m = context.transform();
+    const double perPoint = context.environment().displayScale * std::max(m.scaleX(), m.scaleY());
+    return std::max(32, int(32 * std::ceil(perPoint * size * 1.25 / 32)));
+}
+
+} // namespace
+
+std::optional<int> NewYearCountdown::countdownValue(double at) {
+    if (!(at >= 2 && at < midnight))
+        return std::nullopt;
+    return 5 - int(std::floor(at - 2));
+}
+
+void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduceMotion) const {
+    const bool M = reduceMotion;
+    const double e = std::max(t - midnight, 0.0);
+    const double stageTime = M ? 2.5 : t;
+    if (fluffy)
+        plushLandscape(context, stageTime);
+    else
+        giftCountdownStage(context, M ? (t >= midnight ? 2 : 0) : e, stageTime);
+
+    if (const auto n = countdownValue(t)) {
+        Surface s = context;
+        s.translateBy(0.5 * w, (fluffy ? 0.3 : 0.5) * h);
+        const int pixelEm = restingPixelEm(s, 0.53 * h);
+        const double p = M ? 1 : 1 + 0.19 * std::exp(-7 * fract(t - 2));
+        s.scaleBy(p);
+        s.addFilter(
+            Filter::shadow(Color::black().opacity(fluffy ? 0.34 : 0.86), 0.012 * h, 0, 0.009 * h));
+        if (fluffy) {
+            const ArtworkAsset* image = art().plush[std::size_t(*n)];
+            const double height = std::min(0.53 * w, 0.35 * h);
+            FestivalAssets::illustration(s, image, height * aspect(image));
+        } else {
+            FoilLettering::draw(s, {QString::number(*n)}, 0.53 * h, 0.75 * w,
+                                FoilLettering::Style::rounded, std::nullopt, pixelEm);
+        }
+    }
+
+    if (t >= midnight && !M) {
+        countdownSparkles(context, e, fluffy);
+        if (!fluffy) {
+            NewYearCountdown display = *this;
+            display.t = e;
+            display.headroom = 0;
+            display.fireworks(context);
+            Surface shower = context;
+            shower.multiplyOpacity(std::min(6 * e, 1.0) * std::max(1 - e / 3.5, 0.0));
+            Blasts{display}.goldShower(shower, 220, 1, 1);
+            countdownFountains(context, e);
+        }
+    }
+
+    if (t >= midnight) {
+        const double b = M ? 1 : 1 - 0.44 * std::exp(-5.8 * e) * std::cos(9 * e);
+        Surface g = context;
+        g.translateBy(0.5 * w, (fluffy ? 0.35 : 0.48) * h);
+        g.scaleBy(b);
+        g.multiplyOpacity(M ? 1 : std::min(9 * e, 1.0));
+        g.addFilter(
+            Filter::shadow(Color::black().opacity(fluffy ? 0.32 : 0.68), 0.012 * h, 0, 0.009 * h));
+        if (fluffy) {
+            FestivalAssets::illustration(g, art().fluffyGreeting, std::min(1.16 * h, 0.89 * w));
+        } else {
+            const double E = std::min(0.29 * w, 0.48 * h);
+            Surface header = g;
+            header.translateBy(0, -0.6 * E);
+            FestivalAssets::illustration(header, art().header, std::min(2.9 * E, 0.82 * w));
+            Surface year = g;
+            year.translateBy(0, 0.3 * E);
+            NumberCelebrations{*this}.metallicNumber(year, 2027, QStringLiteral("countdown-gold-"),
+                                                     E, 0.94 * w);
+        }
+    }
+}
+
+void NewYearCountdown::giftCountdownStage(Surface context, double burst, double time) const {
+    const double s = time, a = burst;
+    context.multiplyOpacity(std::min(s / 0.75, 1.0));
+    if (!(context.opacity() > 0))
+        return;
+    context.fill(Path::rect(QRectF(0, 0, w, h)),
+                 Shading::radialGradient({Color::rgb255(112, 34, 45), Color::rgb255(44, 17, 27),
+                                          Color::rgb255(16, 12, 18)},
+                                         {0.5 * w, 0.47 * h}, 0, 0.65 * std::max(w, h)));
+    if (!(a < 1.5) || !(h > 0))
+        return;
+    const auto pile = ToyPile::layout(MaxxingToy::gift, w / h);
+    if (!pile)
+        return;
+    const double A = pile->aspect;
+    const double s0 = std::min(0.44 * A, std::max(std::sqrt(std::min(A, 16.0 / 9) / 40), 0.23));
+    const Affine& m = context.transform();
+    const double diameter =
+        context.environment().displayScale * 1.65 * s0 * h * std::max(m.scaleX(), m.scaleY());
+    const auto turntable = Turntable::load(MaxxingToy::gift, diameter, true);
+    if (!turntable || turntable->variants.empty() || turntable->variants.front().empty())
+        return;
+    const auto& frames = turntable->variants.front();
+    const int F = int(frames.size());
+    const Affine base = context.transform();
+    int i = -1;
+    for (const PilePiece& piece : pile->pieces) {
+        ++i;
+        const double c = s - 0.38 * piece.release;
+        if (c <= 0)
+            continue;
+        const double q = std::min(c / 0.52, 1.0);
+        const double z = piece.size * h * 1.26;
+        const double x0 = piece.x / A * w;
+        const double y0 = piece.y * h;
+        const double y = q * q * (y0 + z) - z;
+        const double theta = std::atan2(piece.y - 0.5, x0 / w - 0.5);
+        const double mm = a - 0.22 * r(113LL * i + 1106);
+        const double d = (0.92 + 0.42 * r(113LL * i + 2212)) * std::max(mm, 0.0);
+        const double phi = 0.25 * piece.twist + theta;
+        context.setTransform(
+            base * Affine::translation(x0 + d * std::cos(phi) * w, y + d * std::sin(phi) * h) *
+            Affine::rotation(piece.tilt + piece.twist * (1 - q + 7 * d)));
+        const double turn =
+            (std::floor(4 * fract(piece.facing)) + 0.5) * 0.25 + piece.twist * (1 - q + d);
+        const int index = std::clamp(int(std::floor(F * fract(turn))), 0, F - 1);
+        context.draw(frames[std::size_t(index)], QRectF(-z / 2, -z / 2, z, z));
+    }
+}
+
+void NewYearCountdown::plushLandscape(Surface context, double time) const {
+    const double s = time;
+    const Art& a = art();
+    if (const double ar = aspect(a.landscape); ar > 0) {
+        Surface l = context;
+        l.translateBy(0.5 * w + 0.011 * h * std::sin(0.18 * s), 0.5 * h);
+        FestivalAssets::illustration(l, a.landscape, 1.045 * std::max(w, h * ar));
+    }
+    const double cw = std::min(1.05 * h, 0.6 * w);
+    for (int o : {-1, 1}) {
+        if (!(aspect(a.cloud) > 0))
+            break;
+        Surface c = context;
+        const double Y = o < 0 ? 0.68 : 0.53;
+        c.translateBy(0.5 * w + (0.45 * w + 0.04 * h * std::cos(0.3 * s)) * o,
+                      Y * h + 0.021 * h * std::sin(0.36 * s + o));
+        c.scaleBy(o, 1);
+        c.addFilter(Filter::saturation(0.1));
+        c.addFilter(Filter::brightness(0.045));
+        FestivalAssets::illustration(c, a.cloud, cw);
+    }
+    if (const double ar = aspect(a.mascot); ar > 0) {
+        const double mw = std::min(0.52 * h, 0.54 * w);
+        const double mh = mw / ar;
+        Surface m = context;
+        m.translateBy(0.5 * w, h + 0.08 * mh);
+        FestivalAssets::illustration(m, a.mascot, mw);
+    }
+}
+
+void NewYearCountdown::countdownSparkles(Surface context, double age, bool fluffy) const {
+    const double e = age;
+    if (!(e >= 0 && e < 2.2))
+        return;
+    const double f = std::min(15 * e, 1.0) * std::max(1 - e / 2.2, 0.0);
+    context.multiplyOpacity(f);
+    const std::array<Color, 3> colors =
+        fluffy ? std::array<Color, 3>{Color::rgb255(255, 205, 223), Color::rgb255(255, 245, 233),
+                                      Color::rgb255(255, 214, 139)}
+               : std::array<Color, 3>{honey, pearl, Color::rgb255(255, 145, 77)};
+    // Same opacity for every spark: batch them by colour.
+    thread_local std::array<Path, 3> paths;
+    for (Path& p : paths)
+        p.clear();
+    for (int i = 0; i < 90; ++i) {
+        const long long k = 3476 + 113LL * i;
+        const double theta = 2 * pi * r(k - 1264);
+        const double D = h * (0.26 + 0.78 * r(k)) * e;
+        const Affine place =
+            Affine::translation(0.5 * w + 1.65 * D * std::cos(theta),
+                                0.45 * h + 0.13 * h * e * e + D * std::sin(theta)) *
+            Affine::rotation(2 * e + theta);
+        const double z = h * (0.002 + 0.006 * r(k - 2133));
+        Path& path = paths[std::size_t(i % 3)];
+        if (fluffy) {
+            path.addPath(Path::ellipse(QRectF(-1.2 * z, -z, 2.4 * z, 2 * z)).transformed(place));
+        } else {
+            const double g = z * (0.25 + 0.75 * std::abs(std::cos(8 * e + i)));
+            const QPointF quad[4] = {place.map({-2 * z, -g}), place.map({2 * z, -g}),
+                                     place.map({2 * z, g}), place.map({-2 * z, g})};
+            path.addPolygon(quad, 4);
+        }
+    }
+    for (std::size_t c = 0; c < 3; ++c)
+        if (!paths[c].isEmpty())
+            context.fill(paths[c], colors[c]);
+}
+
+void NewYearCountdown::countdownFountains(Surface context, double age) const {
+    const double e = age;
+    thread_local Path streaks, glints;
+    streaks.clear();
+    glints.clear();
+    for (int k = 0; k < 2; ++k) {
+        const double fx = (k == 0 ? 0.085 : 0.915) * w;
+        for (int j = 0; j < 84; ++j) {
+            const int i = 84 * k + j;
+            const long long z = 1817 + 113LL * i;
+            double p = e - 1.15 * r(z - 948);
+            if (p < 0)
+                continue;
+            p = std::fmod(p, 1.15);
+            const double sigma = 0.13 * w * (r(z) - 0.5);
+            const double lambda = 0.74 + 0.32 * r(z - 395);
+            const double x = fx + sigma * p;
+            const double y = h * (1 - lambda * p * (2 - p));
+            streaks.moveTo(x, y);
+            streaks.addLine(x - 0.022 * sigma, y + 0.044 * lambda * h * (1 - p));
+            if (p > 0.54 && std::sin(58 * p + i) > 0.75) {
+                const double g = 0.003 * h;
+                glints.moveTo(x - g, y);
+                glints.addLine(x + g, y);
+                glints.moveTo(x, y - g);
+                glints.addLine(x, y + g);
+            }
+        }
+    }
+    if (!streaks.isEmpty())
+        context.stroke(streaks, honey.opacity(0.75), std::max(0.002 * h, 1.0));
+    if (!glints.isEmpty())
+        context.stroke(glints, pearl, std::max(0.0016 * h, 1.0));
+}
+
+void NewYearCountdown::fireworks(Surface context) const {
+    static constexpr std::array<Color, 5> palette = {
+        Color::rgb255(0xFF, 0xCC, 0x7D), Color::rgb255(0xFF, 0x9E, 0x91),
+        Color::rgb255(0x9B, 0xCB, 0xFF), Color::rgb255(0xFA, 0xCF, 0xA5),
+        Color::rgb255(0xD4, 0xB6, 0xFF)};
+    thread_local Path sparks, dots;
+    for (int b = 0; b < 10; ++b) {
+        const double a = t - 0.56 * b;
+        if (!(a >= 0 && a < 3.65))
+            continue;
+        const long long k = 113LL * b;
+        const Color color = palette[std::size_t(b % 5)];
+        const double X = (0.14 + 0.72 * r(k + 553)) * w;
+        const double Y = (0.19 + 0.43 * r(k + 237)) * h;
+        if (a < 0.72) {
+            const double y = Y + std::pow(1 - a / 0.72, 2) * (h - Y);
+            Path trail;
+            trail.moveTo(X, y + 19);
+            trail.addCurve({X, y}, {X - 1, y + 11}, {X, y + 4});
+            context.stroke(trail, color.opacity(0.68), StrokeStyle(1.4, LineCap::round));
+            context.halo(X, y, 9, color);
+            continue;
+        }
+        const double s = a - 0.72;
+        const double F = std::max(1 - s / 2.93, 0.0);
+        const double R0 = (0.12 + 0.12 * r(k + 869)) * std::min(w, h);
+        const double P = 1 - std::exp(-1.9 * s);
+        const double s2 = std::max(s - 0.18, 0.0);
+        const double Q = 1 - std::exp(-1.9 * s2);
+        sparks.clear();
+        dots.clear();
+        for (int j = 0; j < 64; ++j) {
+            const double theta = 2 * pi * j / 64 + b;
+            const double L = R0 * (0.65 + 0.35 * r(1027 + 79LL * b + 113LL * j));
+            const QPointF head(X + std::cos(theta) * P * L,
+                               Y + std::sin(theta) * P * L + 13 * s * s);
+            const QPointF tail(X + std::cos(theta) * Q * L,
+                               Y + std::sin(theta) * Q * L + 13 * s2 * s2);
+            sparks.moveTo(tail);
+            sparks.addLine(head);
+            dots.addEllipse(QRectF(head.x() - 1.2, head.y() - 1.2, 2.4, 2.4));
+        }
+        context.stroke(sparks, color.opacity(0.78 * F), StrokeStyle(1.1, LineCap::round));
+        context.fill(dots, pearl.opacity(F));
+        context.halo(X, Y, 25 * s + 20, color.opacity(std::max(0.8 - 2 * s, 0.0)));
+    }
+}
+
+void NewYearCountdown::midnight2027(Surface context) const {
+    context.multiplyOpacity(std::max(std::min({(9 - t) * 1.6, 2.8 * t, 1.0}), 0.0));
+    if (!(context.opacity() > 0))
+        return;
+    Blasts{*this}.goldShower(context, 165, 0.72, 1);
+
+    thread_local Path rays;
+    for (int i = 0; i < 7; ++i) {
+        const double cx = w * (0.08 + 0.84 * r(113LL * i + 3239));
+        const double cy = h * (0.12 + 0.57 * r(113LL * i + 3871));
+        const double phi = fract(t / 2.6 + 0.39 * i);
+        const double R = 1 - std::pow(1 - phi, 3);
+        const double k = 0.52 + 0.42 * phi;
+        rays.clear();
+        for (int j = 0; j < 22; ++j) {
+            const double a = 2 * pi * j / 22 + i;
+            const double L = R * (38 + 38 * r(113LL * i + 113LL * j + 4266));
+            rays.moveTo(cx + k * L * std::cos(a), cy + k * L * std::sin(a) + 18 * phi * phi);
+            rays.addLine(cx + L * std::cos(a), cy + L * std::sin(a) + 22 * phi * phi);
+        }
+        context.stroke(rays, pearl.opacity(std::pow(1 - phi, 1.6)),
+                       StrokeStyle(1.45, LineCap::round, LineJoin::miter));
+    }
+
+    Surface year = context;
+    year.translateBy(0.5 * w, 0.42 * h + 14 * std::exp(-4 * t) + 3 * std::sin(1.1 * t));
+    year.halo(0, 0, 0.3 * h, honey.opacity(0.14));
+    NumberCelebrations{*this}.metallicNumber(year, 2027, QStringLiteral("ny-foil-"), 0.31 * h,
+                                             0.6 * w);
+}
+
+namespace {
+
 constexpr SceneRow rows[] = {
-    {SceneID::golden2027, notBuilt},
-    {SceneID::foilCountdown, notBuilt},
-    {SceneID::fluffyCountdown, notBuilt},
+    {SceneID::golden2027,
+     [](Surface c, const SceneFrame& f) { NewYearCountdown{f.art}.midnight2027(c); }},
+    {SceneID::foilCountdown,
+     [](Surface c, const SceneFrame& f) {
+         NewYearCountdown{f.art}.newYearCountdown(c, false, f.artwork.reduceMotion);
+     }},
+    {SceneID::fluffyCountdown,
+     [](Surface c, const SceneFrame& f) {
+         NewYearCountdown{f.art}.newYearCountdown(c, true, f.artwork.reduceMotion);
+     }},
 };
 
 } // namespace

@@ -148,9 +148,11 @@ TEST(Captions, KeysPerScene) {
         {SceneID::promotion, "promotionCaptionFirst text", "promotionCaptionSecond text", "", 1.2,
          4, 1.6},
         {SceneID::winner, "winnerCaptionFirst text", "winnerCaptionSecond text", "", 1.3, 4, 1.6},
-        {SceneID::birthdayBlast, "", "", "birthdayRecipient text", 1.4, 2, std::nullopt},
+        {SceneID::numberedBirthday, "", "", "birthdayRecipient text", 1.4, 2, std::nullopt},
         {SceneID::anniversary, "", "", "anniversaryRecipient text", 1.5, 2, std::nullopt},
-        {SceneID::numberedBirthday, "", "", "", 1.0, 2, std::nullopt},
+        // "Birthday confetti" shows no name: its case name must not pull in the birthday keys.
+        {SceneID::birthdayBlast, "", "", "", 1.0, 2, std::nullopt},
+        {SceneID::birthdayVibe, "", "", "", 1.0, 2, std::nullopt},
         {SceneID::revenue, "", "", "", 1.0, 2, std::nullopt},
         {SceneID::likeButtons, "", "", "", 1.0, 2, std::nullopt},
     };
@@ -194,7 +196,7 @@ TEST(Captions, GarbageReadsAsDefaults) {
         settings.setValue(QStringLiteral("winnerRevealSeconds"), QStringLiteral("soon"));
 
         EXPECT_EQ(captionFor(SceneID::winner, settings, 7), MilestoneCaption{});
-        EXPECT_EQ(captionFor(SceneID::birthdayBlast, settings, 7), MilestoneCaption{});
+        EXPECT_EQ(captionFor(SceneID::numberedBirthday, settings, 7), MilestoneCaption{});
     }
 }
 
@@ -240,6 +242,6 @@ TEST(Captions, RevealDelayIsClampedToTheScene) {
         EXPECT_EQ(captionFor(SceneID::followers, settings, c.length).winnerRevealSeconds,
                   c.expected);
         // The name scenes always carry the default.
-        EXPECT_EQ(captionFor(SceneID::birthdayBlast, settings, c.length).winnerRevealSeconds, 2);
+        EXPECT_EQ(captionFor(SceneID::numberedBirthday, settings, c.length).winnerRevealSeconds, 2);
     }
 }

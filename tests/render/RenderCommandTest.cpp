@@ -44,6 +44,15 @@ TEST(RenderCommandParse, RejectsBadArgumentsWithOneMessage) {
          "currency"},
         {argsOf({"--scene", "Holi", "--time", "1", "--size", "10x10", "-o", "d", "--frames", "0"}),
          "--frames"},
+        {argsOf({"--scene", "Birthday Blast", "--time", "1", "--size", "10x10", "-o", "a.png",
+                 "--number", "0"}),
+         "--number"},
+        {argsOf({"--scene", "Birthday Blast", "--time", "1", "--size", "10x10", "-o", "a.png",
+                 "--number", "10000"}),
+         "--number"},
+        {argsOf({"--scene", "Birthday Blast", "--time", "1", "--size", "10x10", "-o", "a.png",
+                 "--number", "-5"}),
+         "--number"},
     };
     for (const Case& c : cases) {
         QString error;

@@ -1,0 +1,35 @@
+#pragma once
+// The staged milestone scenes ("Revenue milestone", "Promotion celebration", "Follower goal",
+// "Winner announcement", "Anniversary celebration"): a curtain, a bank of confetti that heaps up
+// and bursts, and each scene's centrepiece, told on an eight-second story clock.
+
+#include "catalog/Scenes.h"
+#include "content/ContentValues.h"
+#include "scenes/FestivalArt.h"
+
+#include <optional>
+
+namespace jubrix {
+
+struct Milestones : FestivalArt {
+    // Nothing of the composition is drawn from this story time on.
+    static constexpr double storyEnd = 7.94;
+
+    // Story time s = 8 t / the scene's duration.
+    static double storyTime(SceneID scene, double t);
+
+    void milestone(Surface context, SceneID scene, std::optional<int> number,
+                   const RevenueAmount& revenue, const MilestoneCaption& caption, int pileSeed,
+                   bool reduceMotion) const;
+    // t is story time here.
+    void confettiBank(Surface context, SceneID scene, int seed, bool foreground) const;
+    void revenueTotal(Surface context, const RevenueAmount& amount, bool reduceMotion) const;
+    void goldMessage(Surface context, const MilestoneCaption& caption) const;
+    void winnerMessage(Surface context, const MilestoneCaption& caption, double seconds,
+                       double duration, bool reducedMotion) const;
+
+    // The reveal moment of the winner's name for a run of `duration` seconds.
+    static double revealMoment(const MilestoneCaption& caption, double duration);
+};
+
+} // namespace jubrix

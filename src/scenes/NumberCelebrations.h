@@ -1,0 +1,42 @@
+#pragma once
+// Birthdays and anniversaries told with a number: gold digits between foil words, the laurel
+// emblem, and the party decorations of "Birthday glow" and "Birthday confetti".
+
+#include "catalog/Scenes.h"
+#include "content/ContentValues.h"
+#include "scenes/FestivalArt.h"
+
+#include <QString>
+#include <optional>
+
+namespace jubrix {
+
+struct ArtworkAsset;
+
+struct NumberCelebrations : FestivalArt {
+    // Extra advance between a left and a right digit, in digit heights.
+    using DigitSpacing = double (*)(int left, int right);
+    static double defaultSpacing(int, int) { return 0.028; }
+    // The birthday digits' contour kerning: -(gap + 3) / 100.
+    static double goldContourSpacing(int left, int right);
+
+    static QString ordinalSuffix(int n);
+
+    void numberCelebration(Surface context, SceneID scene, int value,
+                           const MilestoneCaption& caption, std::optional<double> playbackDuration,
+                           bool reduceMotion) const;
+    void foilGreeting(Surface context, int value, bool birthday,
+                      const MilestoneCaption& caption) const;
+    void metallicNumber(Surface context, int value, const QString& prefix, double height,
+                        double maxWidth, DigitSpacing spacing = defaultSpacing) const;
+    void anniversaryEmblem(Surface context, int value, const MilestoneCaption& caption) const;
+    void floatingBirthdayRibbons(Surface context) const;
+    void anniversaryHeartBalloons(Surface context) const;
+    void birthdayDecorations(Surface context, bool blast) const;
+
+private:
+    void drawGreeting(Surface context, int value, const ArtworkAsset* suffix, double ks, double A,
+                      double H, double g, const QString& name, double z, double hn) const;
+};
+
+} // namespace jubrix

@@ -1,0 +1,76 @@
+// The curtain is a fixed picture that only slides: its paths are rebuilt per frame from w and h,
+// which is cheap next to the fills.
+
+#include "scenes/StageCurtain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace jubrix {
+
+namespace {
+
+constexpr int hemPoints = 192;
+
+Color rgb(int r, int g, int b) {
+    return Color::rgb255(r, g, b);
+}
+
+} // namespace
+
+void StageCurtain::stageCurtain(Surface context) const {
+    if (!(t > 0) || !(w > 0) || !(h > 0))
+        return;
+    const double k = std::min(t / 0.46, 1.0);
+    context.translateBy(0, (k * k * (3 - 2 * k) - 1) * h);
+    const double c = std::max(0.0032 * std::min(w, h), 1.0);
+
+    Path hem, inner, shape;
+    hem.moveTo(0, 0.981 * h);
+    inner.moveTo(0, 0.981 * h - 3 * c);
+    shape.moveTo(0, 0.981 * h);
+    for (int i = 1; i <= hemPoints; ++i) {
+        const double f = double(i) / hemPoints;
+        const double y = h * (0.981 + 0.004 * (1 - std::cos(32 * std::numbers::pi * f)));
+        hem.addLine(w * f, y);
+        inner.addLine(w * f, y - 3 * c);
+        shape.addLine(w * f, y);
+    }
+    shape.addLine(w, 0);
+    shape.addLine(0, 0);
+    shape.closeSubpath();
+
+    const Shading trim =
+        Shading::linearGradient({rgb(177, 121, 42), rgb(255, 221, 133), rgb(193, 137, 55),
+                                 rgb(255, 235, 170), rgb(177, 121, 42)},
+                                {0, 0}, {w, 0});
+    const Color base = rgb(72, 7, 24);
+    auto drawCurtain = [&](Surface& layer) {
+        layer.clip(shape);
+        layer.fill(shape, base);
+        const double strip = w / 16;
+        for (int j = 0; j < 16; ++j) {
+            const double x = j * strip;
+            layer.fill(
+                Path::rect(QRectF(x, 0, strip + 0.5, h)),
+                Shading::linearGradient({base, rgb(132, 19, 42), rgb(192, 42, 66), rgb(208, 50, 74),
+                                         rgb(165, 31, 55), rgb(112, 17, 38), base},
+                                        {x, 0}, {x + strip, 0}));
+        }
+        layer.fill(shape, Shading::linearGradient({Color::black().opacity(0.32), Color::clear(),
+                                                   Color::black().opacity(0.14)},
+                                                  {0, 0}, {0, h}));
+        layer.stroke(hem, rgb(102, 53, 16), 3 * c);
+        layer.stroke(hem, trim, 1.9 * c);
+        layer.stroke(inner, trim, 0.7 * c);
+    };
+    // The pleats overlap by half a point and cover the base: drawn straight at full opacity they
+    // look the same as the isolated group, which is only needed while the curtain fades.
+    if (context.opacity() >= 1 && context.state().filterCount == 0)
+        drawCurtain(context);
+    else
+        context.drawLayer(drawCurtain);
+}
+
+} // namespace jubrix

@@ -1,0 +1,13 @@
+#pragma once
+// The red stage curtain the milestone scenes and "Birthday Blast" play in front of.
+
+#include "scenes/FestivalArt.h"
+
+namespace jubrix {
+
+struct StageCurtain : FestivalArt {
+    // The whole w × h curtain at time t: it drops in from above over 0.46 s and then hangs still.
+    void stageCurtain(Surface context) const;
+};
+
+} // namespace jubrix

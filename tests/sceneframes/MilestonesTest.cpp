@@ -1,0 +1,275 @@
+// The staged milestone scenes and the other scenes drawn with foil lettering: deterministic
+// frames, the plaque's drop and fit, the winner's name reveal and its clock, and lettering
+// textures that stay the same while text animates.
+
+#include "scenes/Milestones.h"
+#include "render/FoilLettering.h"
+#include "render/RecordingSurface.h"
+#include "scenes/PlaybackView.h"
+#include "scenes/SceneRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace jubrix;
+
+namespace {
+
+using Kind = RecordingSurface::Kind;
+
+const QSize smallCanvas(320, 184);
+
+Playback runOf(SceneID scene) {
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 12, 31), QTime(23, 59), Qt::UTC);
+    p.runLength = duration(scene);
+    p.number = 7;
+    p.revenue =
+        *RevenueAmount::parse(u"1.5M", RevenueCurrency::eur, RevenueFormat::international, u".");
+    p.caption.first = QStringLiteral("Employee of the year");
+    p.caption.second = QStringLiteral("Asha Rao");
+    p.caption.name = QStringLiteral("Asha and Ben");
+    return p;
+}
+
+QImage frameOf(const Playback& run, double t, PlaybackView& view, QSize size = smallCanvas) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    view.render(run.frameAt(t), image);
+    return image;
+}
+
+bool hasInk(const QImage& img) {
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(row[x]) != 0)
+                return true;
+    }
+    return false;
+}
+
+// Seeking to any of the times equals playing through them, and each frame draws or not as the
+// scene's timeline says.
+TEST(StageScenes, FramesAreDeterministicAndDrawWhenTheyShould) {
+    struct Case {
+        SceneID scene;
+        double t;
+        bool ink;
+    } cases[] = {
+        {SceneID::revenue, 0.1, true},         {SceneID::revenue, 4.5, true},
+        {SceneID::revenue, 7.95, false},       {SceneID::promotion, 3, true},
+        {SceneID::promotion, 6.96, false},     {SceneID::followers, 10, true},
+        {SceneID::followers, 13.9, false},     {SceneID::winner, 2.5, true},
+        {SceneID::anniversary, 3, true},       {SceneID::numberedBirthday, 5.5, true},
+        {SceneID::birthdayVibe, 9, true},      {SceneID::birthdayBlast, 4, true},
+        {SceneID::foilCountdown, 1, true},     {SceneID::foilCountdown, 8.6, true},
+        {SceneID::fluffyCountdown, 7.5, true}, {SceneID::golden2027, 0, false},
+        {SceneID::golden2027, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.scene).toStdString() + " at " + std::to_string(c.t));
+        ASSERT_TRUE(SceneRegistry::isBuilt(c.scene));
+        const Playback run = runOf(c.scene);
+        PlaybackView playing;
+        for (double t = 0; t < c.t; t += 0.5)
+            frameOf(run, t, playing);
+        const QImage played = frameOf(run, c.t, playing);
+        PlaybackView seeking;
+        EXPECT_EQ(frameOf(run, c.t, seeking), played);
+        EXPECT_EQ(hasInk(played), c.ink);
+    }
+}
+
+struct Plaque {
+    QRectF bounds;
+    double opacity = 0;
+    bool drawn = false;
+};
+
+Plaque plaqueAt(double s, const RevenueAmount& amount, bool reduceMotion = false) {
+    RecordingSurface rec;
+    Milestones m;
+    m.t = s;
+    m.revenueTotal(rec.surface(), amount, reduceMotion);
+    Plaque p;
+    // The frame is the plaque's first fill.
+    for (const auto& op : rec.ops)
+        if (op.kind == Kind::fill) {
+            p = {op.deviceBounds, op.opacity, true};
+            break;
+        }
+    return p;
+}
+
+TEST(RevenuePlaque, DropsOntoTheCentreAndLandsAtFullSize) {
+    const RevenueAmount& amount = RevenueAmount::sample();
+    EXPECT_FALSE(plaqueAt(4.0, amount).drawn);
+    EXPECT_FALSE(plaqueAt(4.06, amount).drawn);
+    EXPECT_TRUE(plaqueAt(4.08, amount).drawn);
+    const Plaque landed = plaqueAt(4.45, amount);
+    ASSERT_TRUE(landed.drawn);
+    EXPECT_NEAR(landed.bounds.center().x(), 480, 0.5);
+    EXPECT_NEAR(landed.bounds.center().y(), 275, 0.5);
+    EXPECT_EQ(landed.opacity, 1);
+
+    const Plaque falling = plaqueAt(4.1, amount);
+    EXPECT_LT(falling.bounds.center().y(), 275 - 10) << "drops from higher up";
+    EXPECT_GT(falling.bounds.width(), landed.bounds.width()) << "and larger";
+
+    const Plaque still = plaqueAt(4.1, amount, true);
+    EXPECT_NEAR(still.bounds.center().y(), 275, 0.5) << "reduce motion: fades in where it rests";
+    EXPECT_NEAR(still.bounds.width(), landed.bounds.width(), 0.5);
+    EXPECT_LT(still.opacity, 1);
+}
+
+TEST(RevenuePlaque, LongestAndLargestAmountsStayOnTheCanvas) {
+    // Each case builds a large lettering texture: the longest symbols with a long amount at the
+    // largest size, the widest cases for the plaque's squeeze.
+    for (RevenueCurrency currency :
+         {RevenueCurrency::cny, RevenueCurrency::chf, RevenueCurrency::hkd, RevenueCurrency::usd}) {
+        const auto amount =
+            RevenueAmount::parse(u"999999999999", currency, RevenueFormat::full, u".", 5.0);
+        ASSERT_TRUE(amount) << rawValue(currency).toStdString();
+        SCOPED_TRACE((symbol(currency) + amount->digits + amount->suffix).toStdString());
+        const Plaque p = plaqueAt(4.45, *amount);
+        ASSERT_TRUE(p.drawn);
+        EXPECT_GE(p.bounds.left(), 0);
+        EXPECT_LE(p.bounds.right(), 960);
+        EXPECT_GE(p.bounds.top(), 0);
+        EXPECT_LE(p.bounds.bottom(), 550);
+    }
+}
+
+TEST(WinnerMessage, NameLandsAtItsRevealMoment) {
+    struct Case {
+        std::int64_t reveal;
+        double duration, seconds;
+        bool reduced;
+        bool nameShown;
+    } cases[] = {
+        {0, 7, 0.01, false, true},  {2, 7, 1.99, false, false}, {2, 7, 2.01, false, true},
+        {10, 7, 5.9, false, false}, {10, 7, 6.01, false, true}, {2, 0.5, 0.01, false, true},
+        {2, 7, 2.0, true, true},    {2, 7, 1.9, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "reveal " << c.reveal << " of " << c.duration << " at " << c.seconds);
+        MilestoneCaption caption;
+        caption.first = QStringLiteral("Winner");
+        caption.second = QStringLiteral("Asha");
+        caption.winnerRevealSeconds = c.reveal;
+        RecordingSurface rec;
+        Milestones{}.winnerMessage(rec.surface(), caption, c.seconds, c.duration, c.reduced);
+        EXPECT_EQ(rec.count(Kind::image) > 1, c.nameShown);
+        EXPECT_GE(rec.count(Kind::image), 1) << "the title always shows";
+    }
+}
+
+TEST(WinnerMessage, LinesStackUnderTheTopEdgeWithoutAGapForAMissingTitle) {
+    auto imageTops = [](const QString& first, const QString& second) {
+        MilestoneCaption caption;
+        caption.first = first;
+        caption.second = second;
+        caption.winnerRevealSeconds = 0;
+        RecordingSurface rec;
+        Milestones{}.winnerMessage(rec.surface(), caption, 3, 7, false);
+        std::vector<QRectF> images;
+        for (const auto& op : rec.ops)
+            if (op.kind == Kind::image)
+                images.push_back(op.deviceBounds);
+        return images;
+    };
+    const auto both = imageTops(QStringLiteral("Winner"), QStringLiteral("Asha"));
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_GT(both[1].center().y(), both[0].center().y());
+    const auto nameOnly = imageTops(QString(), QStringLiteral("Asha"));
+    ASSERT_EQ(nameOnly.size(), 1u);
+    EXPECT_LT(nameOnly[0].center().y(), both[1].center().y() - 0.016 * 550);
+    EXPECT_EQ(imageTops(QStringLiteral("Winner"), QString()).size(), 1u);
+    EXPECT_TRUE(imageTops(QStringLiteral("  "), QStringLiteral("\n")).empty());
+    EXPECT_TRUE(imageTops(QStringLiteral("Winner"), QStringLiteral("Asha")).size() == 2);
+}
+
+// Under reduce motion the stage stands at 0.67 of the scene while the name still arrives on the
+// real clock.
+TEST(WinnerScene, ReducedMotionFreezesTheStageButNotTheMessage) {
+    auto ops = [](double t, bool reduce, bool caption) {
+        Artwork a;
+        a.scene = SceneID::winner;
+        a.elapsed = t;
+        a.reduceMotion = reduce;
+        if (caption) {
+            a.caption.first = QStringLiteral("Winner");
+            a.caption.second = QStringLiteral("Asha");
+            a.caption.winnerRevealSeconds = 2;
+        }
+        RecordingSurface rec;
+        SceneRegistry::paint(rec.surface(), QSizeF(960, 550), a);
+        return rec.ops;
+    };
+    auto same = [](const auto& x, const auto& y) {
+        if (x.size() != y.size())
+            return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i].deviceBounds != y[i].deviceBounds || x[i].opacity != y[i].opacity)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same(ops(1, true, false), ops(3, true, false)));
+    EXPECT_FALSE(same(ops(1, false, false), ops(3, false, false)));
+    EXPECT_LT(ops(1.9, true, true).size(), ops(2.1, true, true).size()) << "the name lands";
+}
+
+TEST(ConfettiBank, SeedShapesTheHeapAndForegroundIsASubset) {
+    auto fills = [](int seed, bool foreground) {
+        RecordingSurface rec;
+        Milestones m;
+        m.t = 4;
+        m.confettiBank(rec.surface(), SceneID::revenue, seed, foreground);
+        std::vector<QRectF> out;
+        for (const auto& op : rec.ops)
+            out.push_back(op.deviceBounds);
+        return out;
+    };
+    EXPECT_EQ(fills(1234, false), fills(1234, false));
+    EXPECT_NE(fills(1234, false), fills(98765, false));
+    const auto all = fills(1234, false);
+    const auto front = fills(1234, true);
+    ASSERT_FALSE(front.empty());
+    QRectF allBounds, frontBounds;
+    for (const QRectF& r : all)
+        allBounds = allBounds.united(r);
+    for (const QRectF& r : front)
+        frontBounds = frontBounds.united(r);
+    EXPECT_TRUE(allBounds.contains(frontBounds));
+    EXPECT_LE(all.size(), 7u) << "one fill per palette colour plus the highlights";
+}
+
+// A playing overlay must not build lettering textures after its first frame: animated text keeps
+// one texture resolution per run.
+TEST(StageScenes, AnimatedLetteringKeepsItsTextures) {
+    struct Case {
+        SceneID scene;
+        double from, to;
+    } cases[] = {
+        {SceneID::revenue, 4.08, 4.9},        // the plaque drops, squashes and wobbles
+        {SceneID::numberedBirthday, 0.05, 1}, // the greeting settles in
+        {SceneID::foilCountdown, 3.0, 3.9},   // one number pops and settles
+        {SceneID::winner, 2.0, 2.8},          // the name lands like a stamp
+        {SceneID::promotion, 0.3, 1.2},       // the caption rises in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.scene).toStdString());
+        const Playback run = runOf(c.scene);
+        PlaybackView view;
+        FoilLettering::clearCaches();
+        frameOf(run, c.from, view, QSize(960, 550));
+        const auto cost = FoilLettering::textureCacheCost();
+        ASSERT_GT(cost, 0);
+        for (double t = c.from; t <= c.to; t += 0.1)
+            frameOf(run, t, view, QSize(960, 550));
+        EXPECT_EQ(FoilLettering::textureCacheCost(), cost);
+    }
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// The New Year countdown clock, midnight's effects and greeting, and Midnight 2027's fades.
+
+#include "scenes/NewYearCountdown.h"
+#include "catalog/Scenes.h"
+#include "render/RecordingSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace jubrix;
+
+namespace {
+
+using Kind = RecordingSurface::Kind;
+
+TEST(NewYearCountdown, ClockCountsFiveToZeroAndMidnightMatchesTheCrowd) {
+    struct Case {
+        double t;
+        std::optional<int> value;
+    } cases[] = {
+        {0, std::nullopt}, {1.99, std::nullopt}, {2, 5}, {2.99, 5}, {3, 4}, {7.5, 0}, {7.999, 0},
+        {8, std::nullopt}, {20, std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NewYearCountdown::countdownValue(c.t), c.value) << c.t;
+    // The crowd cheers the moment the greeting drops.
+    for (SceneID scene : {SceneID::foilCountdown, SceneID::fluffyCountdown})
+        EXPECT_EQ(audienceReaction(scene, 12, 0)->delay, NewYearCountdown::midnight);
+}
+
+std::vector<RecordingSurface::Op> frame(double t, bool fluffy, bool reduce) {
+    RecordingSurface rec;
+    NewYearCountdown c;
+    c.t = t;
+    c.newYearCountdown(rec.surface(), fluffy, reduce);
+    return rec.ops;
+}
+
+int strokes(const std::vector<RecordingSurface::Op>& ops) {
+    return int(std::count_if(ops.begin(), ops.end(),
+                             [](const auto& op) { return op.kind == Kind::stroke; }));
+}
+
+TEST(NewYearCountdown, MidnightEffectsOnlyWithMotion) {
+    for (bool fluffy : {false, true}) {
+        SCOPED_TRACE(fluffy ? "fluffy" : "foil");
+        EXPECT_GT(frame(8.5, fluffy, false).size(), frame(8.5, fluffy, true).size());
+        EXPECT_EQ(strokes(frame(7.9, fluffy, false)), 0) << "no fountains before midnight";
+        EXPECT_EQ(strokes(frame(8.5, fluffy, true)), 0);
+    }
+    EXPECT_GT(strokes(frame(8.5, false, false)), 0) << "fireworks and fountains";
+}
+
+TEST(NewYearCountdown, GreetingDropsInWithItsBounceOrStandsStill) {
+    // The fluffy greeting is one image: its width shows the bounce, its opacity the fade.
+    auto greeting = [](double t, bool reduce) {
+        const auto ops = frame(t, true, reduce);
+        return ops.back();
+    };
+    const double full = std::min(1.16 * 550, 0.89 * 960);
+    EXPECT_EQ(frame(8, true, false).size(), frame(7.9, true, false).size() - 1)
+        << "the number is gone and the greeting starts invisible";
+    const double e = 0.01;
+    const auto first = greeting(8 + e, false);
+    EXPECT_NEAR(first.opacity, 9 * e, 1e-9);
+    EXPECT_NEAR(first.deviceBounds.width(),
+                (1 - 0.44 * std::exp(-5.8 * e) * std::cos(9 * e)) * full, 1);
+    const auto still = greeting(8, true);
+    EXPECT_EQ(still.opacity, 1);
+    EXPECT_NEAR(still.deviceBounds.width(), full, 0.5);
+    EXPECT_NEAR(greeting(12, false).deviceBounds.width(), full, 1);
+}
+
+TEST(NewYearCountdown, SparksFadeByTwoPointTwoAndGiftsFlyOffByOnePointFive) {
+    auto ops = [](auto draw) {
+        RecordingSurface rec;
+        NewYearCountdown c;
+        draw(c, rec.surface());
+        return int(rec.ops.size());
+    };
+    EXPECT_GT(ops([](auto& c, Surface s) { c.countdownSparkles(s, 2.19, false); }), 0);
+    EXPECT_EQ(ops([](auto& c, Surface s) { c.countdownSparkles(s, 2.2, true); }), 0);
+    const int gifts = ops([](auto& c, Surface s) { c.giftCountdownStage(s, 1.49, 6); });
+    EXPECT_GT(gifts, 20);
+    EXPECT_EQ(ops([](auto& c, Surface s) { c.giftCountdownStage(s, 1.5, 6); }), 1)
+        << "only the background";
+    EXPECT_EQ(ops([](auto& c, Surface s) { c.giftCountdownStage(s, 0, 0); }), 0)
+        << "the stage fades in from nothing";
+}
+
+TEST(Midnight2027, TransparentAtItsEnds) {
+    for (double t : {0.0, 9.0, 9.5}) {
+        RecordingSurface rec;
+        NewYearCountdown c;
+        c.t = t;
+        c.midnight2027(rec.surface());
+        for (const auto& op : rec.ops)
+            EXPECT_EQ(op.opacity, 0) << t;
+    }
+    RecordingSurface rec;
+    NewYearCountdown c;
+    c.t = 4;
+    c.midnight2027(rec.surface());
+    EXPECT_GE(rec.count(Kind::image), 4) << "the year's four digits";
+}
+
+} // namespace

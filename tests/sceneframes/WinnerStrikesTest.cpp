@@ -1,0 +1,133 @@
+// The winner's drumroll: the strokes file and its failures, the sticks' swing on the beats, and
+// what is drawn before and after the drumroll ends.
+
+#include "scenes/WinnerStrikes.h"
+#include "render/RecordingSurface.h"
+#include "scenes/StageCurtain.h"
+
+#include <gtest/gtest.h>
+
+using namespace jubrix;
+
+namespace {
+
+using Kind = RecordingSurface::Kind;
+
+TEST(WinnerStrikes, DecodeKeepsWellFormedSourcesAndRejectsBrokenFiles) {
+    const QByteArray good = R"({"vertices": [[0,0],[10,0],[10,10]],
+        "incoming": [[0,0],[-2,0],[0,-2]], "outgoing": [[2,0],[0,2],[0,0]],
+        "color": 3368601, "width": 4, "delay": 0.25})";
+    const QByteArray mismatched = R"({"vertices": [[0,0],[10,0]], "incoming": [[0,0]],
+        "outgoing": [[0,0],[0,0]], "color": 1, "width": 1, "delay": 0})";
+    const QByteArray empty = R"({"vertices": [], "incoming": [], "outgoing": [],
+        "color": 1, "width": 1, "delay": 0})";
+    const QByteArray noDelay = R"({"vertices": [[0,0]], "incoming": [[0,0]],
+        "outgoing": [[0,0]], "color": 1, "width": 1})";
+    struct Case {
+        const char* what;
+        QByteArray json;
+        std::size_t count;
+    } cases[] = {
+        {"two good sources", "[" + good + "," + good + "]", 2},
+        {"a mismatched source is left out", "[" + mismatched + "," + good + "]", 1},
+        {"a source without vertices is left out", "[" + empty + "]", 0},
+        {"a missing key spoils the file", "[" + good + "," + noDelay + "]", 0},
+        {"not an array", good, 0},
+        {"not JSON", "winner", 0},
+        {"empty data", "", 0},
+        {"a point that is not a pair", R"([{"vertices": [[0]], "incoming": [[0,0]],
+            "outgoing": [[0,0]], "color": 1, "width": 1, "delay": 0}])",
+         0},
+        {"a fractional colour", R"([{"vertices": [[0,0]], "incoming": [[0,0]],
+            "outgoing": [[0,0]], "color": 1.5, "width": 1, "delay": 0}])",
+         0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WinnerStrike::decode(c.json).size(), c.count) << c.what;
+
+    const auto strikes = WinnerStrike::decode("[" + good + "]");
+    ASSERT_EQ(strikes.size(), 1u);
+    EXPECT_EQ(strikes[0].color, Color::rgb255(0x33, 0x66, 0x99));
+    EXPECT_EQ(strikes[0].width, 4);
+    EXPECT_EQ(strikes[0].delay, 0.25);
+    EXPECT_EQ(strikes[0].path.elementCount(), 1 + 2 * 3); // a move and two cubics
+    EXPECT_EQ(strikes[0].path.boundingRect(), QRectF(0, 0, 10, 10));
+}
+
+TEST(WinnerStrikes, ShippedStrokesLoad) {
+    EXPECT_FALSE(WinnerStrike::all().empty());
+}
+
+TEST(WinnerStage, SticksSwingOntoTheirBeatsAndTheDrumBouncesAfterThem) {
+    struct Case {
+        double t;
+        double leftAngle;
+    } cases[] = {{0.3, 0.48}, {0.68, -0.52}, {0.86, 0.48 - 1.0 / 9}, {0.95, 0.48}, {1.2, 0.48}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(0.48 - WinnerStage::stickLift(c.t, -1), c.leftAngle, 1e-9) << c.t;
+    EXPECT_GT(WinnerStage::stickLift(1.3, -1), 0) << "third beat (1.4) is the left stick's";
+    EXPECT_EQ(WinnerStage::stickLift(1.04, -1), 0) << "second beat belongs to the right stick";
+    EXPECT_EQ(WinnerStage::stickLift(1.04, 1), 1);
+
+    EXPECT_EQ(WinnerStage::drumBounce(0.679), 0);
+    EXPECT_GT(std::abs(WinnerStage::drumBounce(0.72)), 0.3);
+    EXPECT_LT(std::abs(WinnerStage::drumBounce(2.3)), 0.01) << "settled half a second after";
+}
+
+TEST(WinnerStage, OnlyDrumAndSticksUntilTheDrumrollEnds) {
+    auto images = [](double t) {
+        RecordingSurface rec;
+        WinnerStage stage;
+        stage.t = t;
+        stage.winnerAnnouncement(rec.surface());
+        return std::pair(rec.count(Kind::image), rec.count(Kind::stroke));
+    };
+    EXPECT_EQ(images(0.5), std::pair(3, 0));
+    EXPECT_EQ(images(1.85), std::pair(3, 0));
+    const auto burst = images(2.5);
+    EXPECT_GT(burst.first, 3) << "paper flies";
+    EXPECT_GT(burst.second, 0) << "strokes and rings";
+    // Every piece has fallen off the canvas long after the last wave.
+    EXPECT_EQ(images(30).first, 3);
+}
+
+TEST(WinnerStage, StrokesLiveForTheirOneAndAHalfSecondsAfterTheirDelay) {
+    auto strokes = [](double age) {
+        RecordingSurface rec;
+        WinnerStage{}.winnerStrikes(rec.surface(), age);
+        return rec.count(Kind::stroke);
+    };
+    double lastDelay = 0;
+    for (const WinnerStrike& s : WinnerStrike::all())
+        lastDelay = std::max(lastDelay, s.delay);
+    EXPECT_EQ(strokes(0), 0);
+    EXPECT_GT(strokes(0.825), 0);
+    EXPECT_EQ(strokes(lastDelay + 1.65), 0);
+}
+
+TEST(StageCurtain, DropsFromAboveAndSettles) {
+    auto bounds = [](double t) {
+        RecordingSurface rec;
+        StageCurtain c;
+        c.t = t;
+        c.stageCurtain(rec.surface());
+        // The first fill is the curtain's own shape.
+        QRectF all;
+        for (const auto& op : rec.ops)
+            if (op.kind == Kind::fill) {
+                all = op.deviceBounds;
+                break;
+            }
+        return std::pair(int(rec.ops.size()), all);
+    };
+    EXPECT_EQ(bounds(0).first, 0);
+    EXPECT_EQ(bounds(-1).first, 0);
+    const QRectF half = bounds(0.23).second;
+    EXPECT_NEAR(half.top(), -275, 1);
+    const QRectF settled = bounds(0.46).second;
+    EXPECT_NEAR(settled.top(), 0, 1);
+    EXPECT_NEAR(settled.bottom(), 550 * 0.989, 1.5) << "scalloped hem just above the bottom";
+    EXPECT_EQ(bounds(5).second, settled);
+}
+
+} // namespace
