@@ -4,7 +4,10 @@
 
 #include "scenes/Milestones.h"
 
+#include "scenes/Maxxing.h"
+
 #include "catalog/SceneBeats.h"
+#include "render/Assets.h"
 #include "render/FoilLettering.h"
 #include "scenes/Blasts.h"
 #include "scenes/NumberCelebrations.h"
@@ -91,7 +94,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
 
     switch (scene) {
     case SceneID::followers:
-        // The follow-toy pile joins here with the toy pile routine.
+        Maxxing{story}.maxxing(context, MaxxingToy::follow, 0, true);
         story.confettiBank(context, scene, pileSeed, true);
         break;
     case SceneID::anniversary:
@@ -103,7 +106,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
         Blasts{*this}.blast(content, scene);
         break;
     case SceneID::revenue:
-        // The cash-toy pile joins the curtain layer here with the toy pile routine.
+        Maxxing{story}.maxxing(curtain, MaxxingToy::cash, 0, false);
         story.confettiBank(context, scene, pileSeed, true);
         story.revenueTotal(curtain, revenue, reduceMotion);
         Blasts{story}.confettiThrow(curtain, false);
@@ -333,6 +336,22 @@ void Milestones::winnerMessage(Surface context, const MilestoneCaption& caption,
     }
 }
 
+void Milestones::christmasPile(Surface context, MaxxingToy toy) const {
+    Maxxing{*this}.maxxing(context, toy, 0.98, true);
+    const double j = std::max(t - 5.75, 0.0);
+    if (!(t > 0) || j >= 0.65)
+        return;
+    const double g = std::exp(-5.4 * t) * std::cos(10.8 * t);
+    Surface balloon = context;
+    balloon.translateBy(0.5 * w, h * (0.45 + 0.91 * g - 1.7 * j * j));
+    balloon.rotate(-0.045 * g);
+    balloon.scaleBy(1 - 0.1 * g, 1 + 0.12 * g);
+    balloon.multiplyOpacity(std::min(6 * t, 1.0) * std::max(1 - j / 0.6, 0.0));
+    balloon.addFilter(Filter::shadow(Color(0, 0, 0, 0.68), 0.012 * h, 0, 0.011 * h));
+    static const ArtworkAsset* merry = FestivalAssets::find(u"merry-balloon");
+    FestivalAssets::illustration(balloon, merry, std::min(1.38 * h, 0.76 * w));
+}
+
 namespace {
 
 void drawMilestone(Surface c, const SceneFrame& f) {
@@ -363,8 +382,12 @@ constexpr SceneRow rows[] = {
     {SceneID::followers, drawMilestone},
     {SceneID::winner, drawWinner},
     {SceneID::anniversary, drawMilestone},
-    {SceneID::treePile, notBuilt, {.snow = SnowLayer::above, .toy = MaxxingToy::tree}},
-    {SceneID::christmasGifts, notBuilt, {.snow = SnowLayer::above, .toy = MaxxingToy::gift}},
+    {SceneID::treePile,
+     [](Surface c, const SceneFrame& f) { Milestones{f.art}.christmasPile(c, MaxxingToy::tree); },
+     {.snow = SnowLayer::above, .toy = MaxxingToy::tree}},
+    {SceneID::christmasGifts,
+     [](Surface c, const SceneFrame& f) { Milestones{f.art}.christmasPile(c, MaxxingToy::gift); },
+     {.snow = SnowLayer::above, .toy = MaxxingToy::gift}},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
+#include "render/MaxxingToy.h"
 #include "scenes/FestivalArt.h"
 
 #include <optional>
@@ -23,6 +24,8 @@ struct Milestones : FestivalArt {
                    bool reduceMotion) const;
     // t is story time here.
     void confettiBank(Surface context, SceneID scene, int seed, bool foreground) const;
+    // A Christmas toy pile with the "Merry Christmas" balloon dropping in over it.
+    void christmasPile(Surface context, MaxxingToy toy) const;
     void revenueTotal(Surface context, const RevenueAmount& amount, bool reduceMotion) const;
     void goldMessage(Surface context, const MilestoneCaption& caption) const;
     void winnerMessage(Surface context, const MilestoneCaption& caption, double seconds,

@@ -3,6 +3,8 @@
 
 #include "scenes/NewYearCountdown.h"
 
+#include "scenes/AmbientArtwork.h"
+
 #include "render/Assets.h"
 #include "render/FoilLettering.h"
 #include "render/ToyPile.h"
@@ -104,7 +106,7 @@ void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduc
             NewYearCountdown display = *this;
             display.t = e;
             display.headroom = 0;
-            display.fireworks(context);
+            AmbientArtwork{display}.fireworks(context, false);
             Surface shower = context;
             shower.multiplyOpacity(std::min(6 * e, 1.0) * std::max(1 - e / 3.5, 0.0));
             Blasts{display}.goldShower(shower, 220, 1, 1);
@@ -286,54 +288,6 @@ void NewYearCountdown::countdownFountains(Surface context, double age) const {
         context.stroke(streaks, honey.opacity(0.75), std::max(0.002 * h, 1.0));
     if (!glints.isEmpty())
         context.stroke(glints, pearl, std::max(0.0016 * h, 1.0));
-}
-
-void NewYearCountdown::fireworks(Surface context) const {
-    static constexpr std::array<Color, 5> palette = {
-        Color::rgb255(0xFF, 0xCC, 0x7D), Color::rgb255(0xFF, 0x9E, 0x91),
-        Color::rgb255(0x9B, 0xCB, 0xFF), Color::rgb255(0xFA, 0xCF, 0xA5),
-        Color::rgb255(0xD4, 0xB6, 0xFF)};
-    thread_local Path sparks, dots;
-    for (int b = 0; b < 10; ++b) {
-        const double a = t - 0.56 * b;
-        if (!(a >= 0 && a < 3.65))
-            continue;
-        const long long k = 113LL * b;
-        const Color color = palette[std::size_t(b % 5)];
-        const double X = (0.14 + 0.72 * r(k + 553)) * w;
-        const double Y = (0.19 + 0.43 * r(k + 237)) * h;
-        if (a < 0.72) {
-            const double y = Y + std::pow(1 - a / 0.72, 2) * (h - Y);
-            Path trail;
-            trail.moveTo(X, y + 19);
-            trail.addCurve({X, y}, {X - 1, y + 11}, {X, y + 4});
-            context.stroke(trail, color.opacity(0.68), StrokeStyle(1.4, LineCap::round));
-            context.halo(X, y, 9, color);
-            continue;
-        }
-        const double s = a - 0.72;
-        const double F = std::max(1 - s / 2.93, 0.0);
-        const double R0 = (0.12 + 0.12 * r(k + 869)) * std::min(w, h);
-        const double P = 1 - std::exp(-1.9 * s);
-        const double s2 = std::max(s - 0.18, 0.0);
-        const double Q = 1 - std::exp(-1.9 * s2);
-        sparks.clear();
-        dots.clear();
-        for (int j = 0; j < 64; ++j) {
-            const double theta = 2 * pi * j / 64 + b;
-            const double L = R0 * (0.65 + 0.35 * r(1027 + 79LL * b + 113LL * j));
-            const QPointF head(X + std::cos(theta) * P * L,
-                               Y + std::sin(theta) * P * L + 13 * s * s);
-            const QPointF tail(X + std::cos(theta) * Q * L,
-                               Y + std::sin(theta) * Q * L + 13 * s2 * s2);
-            sparks.moveTo(tail);
-            sparks.addLine(head);
-            dots.addEllipse(QRectF(head.x() - 1.2, head.y() - 1.2, 2.4, 2.4));
-        }
-        context.stroke(sparks, color.opacity(0.78 * F), StrokeStyle(1.1, LineCap::round));
-        context.fill(dots, pearl.opacity(F));
-        context.halo(X, Y, 25 * s + 20, color.opacity(std::max(0.8 - 2 * s, 0.0)));
-    }
 }
 
 void NewYearCountdown::midnight2027(Surface context) const {

@@ -21,8 +21,6 @@ struct NewYearCountdown : FestivalArt {
     void countdownSparkles(Surface context, double age, bool fluffy) const;
     void countdownFountains(Surface context, double age) const;
     void midnight2027(Surface context) const;
-    // One frame of the New Year firework display at t.
-    void fireworks(Surface context) const;
 };
 
 } // namespace jubrix

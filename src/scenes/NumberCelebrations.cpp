@@ -3,6 +3,8 @@
 
 #include "scenes/NumberCelebrations.h"
 
+#include "scenes/Maxxing.h"
+
 #include "render/Assets.h"
 #include "render/FoilLettering.h"
 #include "scenes/BirthdayCandle.h"
@@ -493,8 +495,12 @@ void NumberCelebrations::numberCelebration(Surface context, SceneID scene, int v
     const double R = playbackDuration && *playbackDuration > 0 ? *playbackDuration : D;
     const double F = std::max(R, 6.0) - 4.6;
     const double u = reduceMotion ? F : t * R / D;
-    // The balloon pile (the toy pile routine, not in this tree yet) would run on
-    // m = 5.72 min(max(u, 0) / F, 1) until F + 2, then u + 5.75 - (F + 2).
+    {
+        // The pile fills while the screen fills, holds, then bursts on its own clock.
+        NumberCelebrations pile = *this;
+        pile.t = u < F + 2 ? 5.72 * std::min(std::max(u, 0.0) / F, 1.0) : u + 5.75 - (F + 2);
+        Maxxing{pile}.maxxing(context, MaxxingToy::balloon, 0, true);
+    }
 
     {
         Surface shade = context;

@@ -7,7 +7,11 @@ namespace jubrix::RenderCaches {
 
 namespace {
 
-QMutex mutex;
+// Never destroyed: caches owned by other static objects unregister during exit, in any order.
+QMutex& registryMutex() {
+    static QMutex* m = new QMutex;
+    return *m;
+}
 
 struct Registered {
     int handle;
@@ -15,14 +19,14 @@ struct Registered {
 };
 
 std::vector<Registered>& entries() {
-    static std::vector<Registered> all;
-    return all;
+    static auto* all = new std::vector<Registered>;
+    return *all;
 }
 
 int nextHandle = 1;
 
 std::vector<Entry> snapshot() {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&registryMutex());
     std::vector<Entry> out;
     for (const Registered& r : entries())
         out.push_back(r.entry);
@@ -32,13 +36,13 @@ std::vector<Entry> snapshot() {
 } // namespace
 
 int add(Entry entry) {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&registryMutex());
     entries().push_back({nextHandle, std::move(entry)});
     return nextHandle++;
 }
 
 void remove(int handle) {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&registryMutex());
     std::erase_if(entries(), [&](const Registered& r) { return r.handle == handle; });
 }
 
