@@ -1,5 +1,7 @@
 #include "scenes/PlaybackView.h"
 
+#include "scenes/ChristmasSnow.h"
+
 #include <atomic>
 
 namespace jubrix {
@@ -7,11 +9,8 @@ namespace jubrix {
 namespace {
 
 std::atomic<PlaybackView::LayerPainter> clipPainter{nullptr};
-std::atomic<PlaybackView::LayerPainter> snowPainter{nullptr};
-
 void paintSnow(Surface& surface, QSizeF size, const Artwork& artwork) {
-    if (auto p = snowPainter.load())
-        p(surface, size, artwork);
+    ChristmasSnow::snowLayer(surface, size, artwork);
 }
 
 } // namespace
@@ -22,9 +21,6 @@ PlaybackView::~PlaybackView() = default;
 
 void PlaybackView::setClipPainter(LayerPainter painter) {
     clipPainter.store(painter);
-}
-void PlaybackView::setSnowPainter(LayerPainter painter) {
-    snowPainter.store(painter);
 }
 
 void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double displayScale) {

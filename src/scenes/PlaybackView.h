@@ -17,7 +17,7 @@ namespace jubrix {
 
 class PlaybackView {
 public:
-    // Draws a layer that is not the canvas (vector clips, snow). `size` is the view in points.
+    // Draws a layer that is not the canvas (vector clips). `size` is the view in points.
     using LayerPainter = void (*)(Surface& surface, QSizeF size, const Artwork& artwork);
 
     PlaybackView();
@@ -32,9 +32,8 @@ public:
     // Draws the artwork of `frame` on a surface whose units are points, over a view of `size`.
     static void paint(Surface& surface, QSizeF size, const PlaybackFrame& frame);
 
-    // Hosts for the layers drawn by other parts of the engine; unset hosts draw nothing.
+    // Host for the clip layer drawn by another part of the engine; unset, it draws nothing.
     static void setClipPainter(LayerPainter painter);
-    static void setSnowPainter(LayerPainter painter);
 
 private:
     FrameCanvas canvas;
