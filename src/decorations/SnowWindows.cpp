@@ -41,8 +41,7 @@ bool SnowWindows::isDockPanel(const QRectF& rect, const QRectF& display) {
            std::abs(rect.bottom() - display.bottom()) < dockReach;
 }
 
-std::optional<QRectF> SnowWindows::reservedDock(const DisplayInfo& d,
-                                                std::optional<double> length) {
+std::optional<QRectF> SnowWindows::reservedDock(const DisplayInfo& d) {
     const QRectF& f = d.frame;
     const QRectF& v = d.visibleFrame;
     const double bottom = f.bottom() - v.bottom();
@@ -52,9 +51,8 @@ std::optional<QRectF> SnowWindows::reservedDock(const DisplayInfo& d,
     if (!(thickness > thinnestReserve))
         return std::nullopt;
     const bool horizontal = bottom >= std::max(left, right);
-    double along =
-        length && *length > 0 ? *length : thickness * std::max(dockEntries, 3) * 0.8 + 20;
-    along = std::min(along, horizontal ? f.width() : f.height());
+    const double along = std::min(thickness * std::max(dockEntries, 3) * 0.8 + 20,
+                                  horizontal ? f.width() : f.height());
     if (horizontal)
         return QRectF(f.left() + (f.width() - along) / 2, f.bottom() - bottom, along, bottom);
     const double top = f.top() + (f.height() - along) / 2;
@@ -106,7 +104,6 @@ std::vector<SnowWindows::Surface> SnowWindows::surfaces(const DisplayInfo& displ
     // The dock windows themselves: the precise frame is the first shown panel-shaped one; a dock
     // that is hidden and reserves no room hides itself automatically.
     std::optional<QRectF> precise;
-    std::optional<double> shownLength;
     bool autohide = false;
     for (const WindowListing::Dock& dock : listing.docks) {
         const QRectF r = dock.frame.normalized();
@@ -117,10 +114,8 @@ std::vector<SnowWindows::Surface> SnowWindows::surfaces(const DisplayInfo& displ
             autohide = autohide || !dock.reservesStrut;
             continue;
         }
-        if (!precise && isDockPanel(r, bounds)) {
+        if (!precise && isDockPanel(r, bounds))
             precise = r;
-            shownLength = r.height() > r.width() ? r.height() : r.width();
-        }
     }
 
     if (dockSeen) {
@@ -130,7 +125,7 @@ std::vector<SnowWindows::Surface> SnowWindows::surfaces(const DisplayInfo& displ
         else if (panelFrame)
             frame = panelFrame;
         else if (!autohide && !bottomCovered)
-            frame = reservedDock(display, shownLength);
+            frame = reservedDock(display);
         if (frame)
             out.insert(out.begin(), Surface{dockID, *frame});
     }

@@ -44,10 +44,8 @@ public:
     // Whether a rectangle is shaped and placed like a dock on a display: along the bottom, or
     // (taller than wide) along the left or right edge.
     static bool isDockPanel(const QRectF& rect, const QRectF& display);
-    // The dock estimated from the space the display reserves for it (frame less visible frame);
-    // `length` is the dock's own length when one is known.
-    static std::optional<QRectF> reservedDock(const DisplayInfo& display,
-                                              std::optional<double> length);
+    // The dock estimated from the space the display reserves for it (frame less visible frame).
+    static std::optional<QRectF> reservedDock(const DisplayInfo& display);
 };
 
 } // namespace jubrix
