@@ -168,14 +168,18 @@ X11WindowList::~X11WindowList() {
     delete state;
 }
 
-bool X11WindowList::readable() {
-    if (!state || !state->ewmhReady)
-        return false;
+WindowListAccess X11WindowList::access() {
+    if (!state)
+        return WindowListAccess::noX11;
+    if (!state->ewmhReady)
+        return WindowListAccess::noWindowManager;
     xcb_connection_t* c = state->connection;
     return readReply(c,
                      ask(c, state->root, state->ewmh._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 1),
                      XCB_ATOM_WINDOW, 0)
-        .has_value();
+                   .has_value()
+               ? WindowListAccess::readable
+               : WindowListAccess::noWindowManager;
 }
 
 std::optional<WindowListing> X11WindowList::windows() {

@@ -63,7 +63,7 @@ public:
     std::optional<QPointF> pointer() override;
 
     // Whether a window manager answers with a window list: precise dock snow is available.
-    bool readable();
+    WindowListAccess access();
 
 private:
     struct State;

@@ -10,6 +10,9 @@
 
 namespace jubrix {
 
+// Whether the window list can be read, and if not, why.
+enum class WindowListAccess { readable, noWindowManager, noX11 };
+
 enum class WindowLevel { normal, floating, dock, other };
 
 struct ListedWindow {

@@ -158,3 +158,15 @@ TEST(X11Windows, NullDataIsAbsent) {
 
 } // namespace
 } // namespace jubrix
+
+namespace jubrix {
+namespace {
+
+TEST(X11WindowList, WithoutAnXConnectionNothingIsReadAndNothingFails) {
+    X11WindowList list; // the tests run without X
+    EXPECT_EQ(list.access(), WindowListAccess::noX11);
+    EXPECT_FALSE(list.windows());
+}
+
+} // namespace
+} // namespace jubrix
