@@ -4,6 +4,9 @@
 // heap grew over the measured frames (playing should not grow it). Not a test: it prints.
 //
 //   bench_frames [--frames N] [--scene NAME | --stress]
+//   bench_frames --scene NAME --minutes M    plays M minutes at the scene's frame rate, 1920x1080,
+//                                            and prints the heap after the first second and at
+//                                            the end (a long run must keep memory flat)
 
 #include "catalog/Scenes.h"
 #include "render/SceneLayout.h"
@@ -28,9 +31,12 @@ namespace {
 
 // The machine is shared, so frame time is measured as this thread's CPU time (what the frame
 // costs on one core); wall time is printed beside it.
+// Clip scenes are the exception: rlottie rasterises on helper threads of its own, so for them the
+// whole process's CPU time is taken.
+bool countAllThreads = false;
 double cpuMs() {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(countAllThreads ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 double wallMs() {
@@ -58,9 +64,12 @@ Stats stats(std::vector<double> cpu, std::vector<double> wall) {
     return {at(cpu, 0.5), at(cpu, 0.95), at(wall, 0.95), 0};
 }
 
-// True when the scene's canvas draws anything at some time in its first seconds.
+// True when the scene draws anything at some time in its first seconds. Clip scenes are drawn
+// headless here, so their time includes rendering the clip (the worker's share in a live view).
 bool draws(SceneID scene) {
-    if (SceneRegistry::traits(scene).content != ArtworkContent::canvas)
+    // Clips draw through the view; the lamp's canvas row is what previews and the renderer draw.
+    const ArtworkContent content = SceneRegistry::traits(scene).content;
+    if (content == ArtworkContent::snowOnly)
         return false;
     QImage probe(480, 275, QImage::Format_ARGB32_Premultiplied);
     PlaybackView view;
@@ -140,6 +149,37 @@ Stats timeStress(int count, QSize size, int frames) {
         });
 }
 
+// Plays `minutes` of the scene frame by frame, as a long run does.
+void longRun(SceneID scene, double minutes) {
+    QImage target(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+    PlaybackView view;
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const double fps = frameRate(scene);
+    const long long frames = static_cast<long long>(minutes * 60 * fps);
+    long long start = 0, minute = 0, peak = 0;
+    countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
+    const double c0 = cpuMs();
+    for (long long i = 0; i < frames; ++i) {
+        view.render(p.frameAt(double(i) / fps), target);
+        const long long heap = heapBytes();
+        if (i == static_cast<long long>(fps))
+            start = heap;
+        if (i == static_cast<long long>(60 * fps))
+            minute = heap;
+        peak = std::max(peak, heap);
+    }
+    std::printf(
+        "%s: %.1f simulated minutes, %lld frames at %.0f/s, 1920x1080, %.2f ms CPU a frame\n",
+        rawValue(scene).toUtf8().constData(), minutes, frames, fps,
+        (cpuMs() - c0) / double(std::max(frames, 1LL)));
+    // Caches fill during the first loops of a clip; after that the heap must stay put.
+    std::printf("heap after 1 s %lld bytes, after 1 min %lld bytes, at the end %lld bytes, peak "
+                "%lld bytes\n",
+                start, minute, heapBytes(), peak);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +188,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int frames = 240;
     QString only;
+    double minutes = 0;
     const QStringList args = app.arguments();
     const bool stressOnly = args.contains(u"--stress"_qs);
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -155,6 +196,17 @@ int main(int argc, char** argv) {
             frames = std::max(20, args[i + 1].toInt());
         else if (args[i] == u"--scene")
             only = args[i + 1];
+        else if (args[i] == u"--minutes")
+            minutes = args[i + 1].toDouble();
+    }
+    if (minutes > 0) {
+        for (SceneID scene : Scenes::allCases())
+            if (rawValue(scene) == only) {
+                longRun(scene, minutes);
+                return 0;
+            }
+        std::fprintf(stderr, "bench_frames: --minutes needs --scene NAME\n");
+        return 1;
     }
 
     const CacheBudgets& b = RenderCaches::budgets;
@@ -173,11 +225,13 @@ int main(int argc, char** argv) {
         if (!draws(scene))
             continue;
         const double budget = 1000.0 / frameRate(scene);
+        countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
         for (QSize size : sizes) {
             const Stats s = timeScene(scene, size, frames);
-            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %9lld\n",
+            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %9lld%s\n",
                         rawValue(scene).toUtf8().constData(), size.width(), size.height(), s.median,
-                        s.p95, budget, s.p95 / budget, s.wallP95, s.heapGrowth);
+                        s.p95, budget, s.p95 / budget, s.wallP95, s.heapGrowth,
+                        countAllThreads ? "  (clip: all threads)" : "");
             std::fflush(stdout);
         }
     }

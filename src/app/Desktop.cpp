@@ -85,6 +85,44 @@ void Desktop::play(SceneID scene, std::optional<double> requested, std::optional
         activeNumber_.reset();
     runLength_ = runLengthFor(scene, requested);
 
+    if (services.preparer) {
+        preparing_ = scene;
+        services.preparer->prepare(runRequest(scene), [this, scene] {
+            preparing_.reset();
+            begin(scene);
+        });
+        return;
+    }
+    begin(scene);
+}
+
+RunRequest Desktop::runRequest(SceneID scene) const {
+    RunRequest request;
+    request.playback.scene = scene;
+    request.playback.start = services.clock.now();
+    request.playback.runLength = runLength_;
+    request.playback.number = activeNumber_;
+    request.playback.revenue = activeRevenue_;
+    request.playback.caption = activeCaption_;
+    std::vector<DisplayInfo> use;
+    if (allDisplays_)
+        use = services.displays.displays();
+    else if (auto main = services.displays.mainDisplay())
+        use.push_back(*main);
+    for (const DisplayInfo& d : use) {
+        const QRectF frame = desktopArtworkFrame(d, scene);
+        const QSize pixels(qRound(frame.width() * d.scale), qRound(frame.height() * d.scale));
+        const bool seen = std::any_of(request.screens.begin(), request.screens.end(), [&](auto& s) {
+            return s.pixels == pixels && s.scale == d.scale;
+        });
+        if (!seen)
+            request.screens.push_back({pixels, d.scale});
+    }
+    request.sounds = SceneSound::filesFor(scene, runLength_, activeCaption_);
+    return request;
+}
+
+void Desktop::begin(SceneID scene) {
     sound_.prepare(scene, runLength_, activeCaption_);
     started_ = services.clock.now();
     startedMonotonic = services.clock.monotonicSeconds();
@@ -150,6 +188,9 @@ void Desktop::schedule(SceneID scene, const QDateTime& at, double requested,
 
 void Desktop::stop() {
     const bool ended = active_.has_value();
+    if (services.preparer)
+        services.preparer->cancel();
+    preparing_.reset();
     setActive(std::nullopt);
     displayRefresh.reset();
     sound_.stop();
@@ -187,6 +228,7 @@ void Desktop::resetLocalData() {
     }
     setAllDisplays(false);
     setSoundMuted(false);
+    Q_EMIT localDataReset();
     setShowingAccount(false);
 }
 

@@ -3,6 +3,7 @@
 // it, the run's sounds and the tasks that end it. At most one run or one scheduled run exists:
 // play, schedule and stop each begin by ending whatever there was.
 
+#include "app/RunPreparer.h"
 #include "app/SceneSound.h"
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
@@ -66,6 +67,7 @@ struct DesktopServices {
     PresentationOptionsStore& presentation;
     AudioPlayerFactory& audio;
     OverlayFactory* overlays = nullptr; // none: runs play without windows (headless)
+    RunPreparer* preparer = nullptr;    // none: a run starts at once, preparing on first use
 };
 
 namespace SettingsKeys {
@@ -112,6 +114,8 @@ public:
     void setLampPosition(QPointF position);
 
     std::optional<SceneID> active() const { return active_; }
+    // The scene whose run is being prepared (it becomes active when ready).
+    std::optional<SceneID> preparing() const { return preparing_; }
     std::optional<Scheduled> scheduled() const { return scheduled_; }
     const MilestoneCaption& activeCaption() const { return activeCaption_; }
     const RevenueAmount& activeRevenue() const { return activeRevenue_; }
@@ -137,12 +141,16 @@ Q_SIGNALS:
     void allDisplaysChanged();
     void soundMutedChanged();
     void lampPositionChanged();
+    // Every stored setting was removed: views that show stored values read them again.
+    void localDataReset();
 
 private:
     void setActive(std::optional<SceneID> scene);
     void setScheduled(std::optional<Scheduled> scheduled);
     void closePanels();
     void arrangeEnd(SceneID scene);
+    void begin(SceneID scene);
+    RunRequest runRequest(SceneID scene) const;
     static QPointF storedLampPosition(const SettingsStore& settings);
 
     DesktopServices services;
@@ -150,6 +158,7 @@ private:
 
     bool showingAccount_ = false;
     std::optional<SceneID> active_;
+    std::optional<SceneID> preparing_;
     std::optional<Scheduled> scheduled_;
     TaskHandle alarm;
     MilestoneCaption activeCaption_;

@@ -177,6 +177,58 @@ void SceneSound::prepare(SceneID scene, std::optional<double> runLength,
     }
 }
 
+namespace {
+
+// Records what a run asks for and hands out players that hold nothing.
+class InertPlayer final : public AudioPlayer {
+public:
+    double duration() const override { return 0; }
+    double deviceCurrentTime() const override { return 0; }
+    void setNumberOfLoops(int) override {}
+    int numberOfLoops() const override { return 0; }
+    void setVolume(double, double) override {}
+    double volume() const override { return 0; }
+    void setPan(double) override {}
+    double pan() const override { return 0; }
+    void setEnableRate(bool) override {}
+    void setRate(double) override {}
+    double rate() const override { return 1; }
+    bool prepareToPlay() override { return true; }
+    bool play() override { return false; }
+    bool playAtTime(double) override { return false; }
+    void stop() override {}
+    bool isPlaying() const override { return false; }
+};
+
+class RecordingFactory final : public AudioPlayerFactory {
+public:
+    std::shared_ptr<AudioPlayer> load(const QString& name, const QString& extension,
+                                      const QString& folder) override {
+        const SoundFile file{name, extension, folder};
+        if (std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+        return std::make_shared<InertPlayer>();
+    }
+    std::vector<SoundFile> files;
+};
+
+class NoTasks final : public TaskScheduler {
+public:
+    TaskHandle schedule(double, std::function<void()>) override { return nullptr; }
+};
+
+} // namespace
+
+std::vector<SoundFile> SceneSound::filesFor(SceneID scene, std::optional<double> runLength,
+                                            const MilestoneCaption& caption) {
+    RecordingFactory recorder;
+    NoTasks tasks;
+    SceneSound dry(recorder, tasks);
+    dry.prepare(scene, runLength, caption);
+    dry.stop();
+    return recorder.files;
+}
+
 void SceneSound::applySoundLevel(SceneID scene, bool muted, std::optional<double> runLength,
                                  double elapsed) {
     if (audience_)

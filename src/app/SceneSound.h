@@ -49,6 +49,9 @@ public:
     SceneSound(const SceneSound&) = delete;
     SceneSound& operator=(const SceneSound&) = delete;
 
+    // Every file `prepare` loads for such a run, in the order it loads them.
+    static std::vector<SoundFile> filesFor(SceneID scene, std::optional<double> runLength,
+                                           const MilestoneCaption& caption);
     // Creates and loads the run's players without starting any.
     void prepare(SceneID scene, std::optional<double> runLength, const MilestoneCaption& caption);
     // Volumes from the mute setting; `elapsed` is the run time so far (for the final fade).

@@ -1,13 +1,21 @@
-// Jubrix entry point. Until the gallery exists the application lists its scenes: in a plain
-// window when a display is available, otherwise (or with "list") on standard output.
+// Jubrix entry point: the gallery and the tray menu when a display is available; otherwise (or
+// with "list") the scene list on standard output.
 
+#include "app/Desktop.h"
 #include "app/RenderCommand.h"
 #include "app/gui/PlayCommand.h"
 #include "catalog/Scenes.h"
+#include "platform/QtServices.h"
+#include "platform/audio/AudioEngine.h"
+#include "services/PresentationOptions.h"
+#include "ui/Analytics.h"
+#include "ui/AppInfo.h"
+#include "ui/Gallery.h"
+#include "ui/GalleryApp.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 
 using namespace jubrix;
@@ -47,11 +55,26 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jubrix"));
-    QListWidget list;
-    list.setWindowTitle(QStringLiteral("Jubrix"));
-    for (SceneID scene : Scenes::allCases())
-        list.addItem(rawValue(scene) + QStringLiteral("  —  ") + rawValue(group(scene)));
-    list.resize(480, 640);
-    list.show();
+    QApplication::setOrganizationName(QStringLiteral("Jubrix"));
+    // The tray keeps the app alive; without one, GalleryApp quits once nothing is left to show.
+    QApplication::setQuitOnLastWindowClosed(false);
+    applyAppearance();
+
+    const QVariantMap info = AppInfo::load();
+    Analytics analytics;
+    analytics.reportAppOpened(info);
+
+    QtSettingsStore settings;
+    SystemClock clock;
+    QtTaskScheduler tasks;
+    GalleryApp* shell = nullptr;
+    QtDisplayProvider displays([&]() -> QWidget* { return shell ? shell->gallery() : nullptr; });
+    RecordedPresentationOptions presentation;
+    AudioEngine audio(AudioEngine::Output::device);
+    Desktop desktop({settings, clock, tasks, displays, presentation, audio, nullptr});
+    GalleryApp gallery(desktop, settings, clock, displays, info);
+    shell = &gallery;
+    gallery.openGallery();
+    gallery.showTray();
     return app.exec();
 }

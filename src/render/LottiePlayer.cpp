@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <vector>
 
 namespace jubrix {
 
@@ -138,22 +139,50 @@ QRect ClipAnimation::placement(double headroom, QSize pixels) const {
     return {(pixels.width() - w) / 2, top + (available - h) / 2, w, h};
 }
 
+QImage ClipAnimation::frameImage(int index, QSize size) {
+    if (size != cachedSize) {
+        cachedSize = size;
+        cachedFrames.clear();
+        const qint64 loopBytes = qint64(size.width()) * size.height() * 4 * totalFrames();
+        if (loopBytes <= frameCacheBytes)
+            cachedFrames.resize(std::size_t(totalFrames()));
+    }
+    if (index < int(cachedFrames.size()) && !cachedFrames[std::size_t(index)].isNull())
+        return cachedFrames[std::size_t(index)];
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(0);
+    rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(image.bits()),
+                             std::size_t(image.width()), std::size_t(image.height()),
+                             std::size_t(image.bytesPerLine()));
+    animation->renderSync(std::size_t(index), surface, true);
+    ++rendered;
+    if (index < int(cachedFrames.size()))
+        cachedFrames[std::size_t(index)] = image;
+    return image;
+}
+
+qint64 ClipAnimation::cachedBytes() const {
+    qint64 bytes = 0;
+    for (const QImage& frame : cachedFrames)
+        bytes += frame.sizeInBytes();
+    return bytes;
+}
+
 ClipFrame ClipAnimation::render(const ClipState& state, bool disco) {
     ClipFrame frame;
     frame.state = state;
     frame.rect = placement(state.headroom, state.pixels);
     if (frame.rect.isEmpty())
         return frame;
-    QImage image(frame.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = frameImage(frameAt(state.elapsed), frame.rect.size());
     if (image.isNull())
         return frame;
-    image.fill(0);
-    rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(image.bits()),
-                             std::size_t(image.width()), std::size_t(image.height()),
-                             std::size_t(image.bytesPerLine()));
-    animation->renderSync(std::size_t(frameAt(state.elapsed)), surface, true);
-    if (disco)
+    if (disco) {
+        // The light changes every frame; writing detaches a kept frame, so it stays unlit.
         applyDiscoLight(image, state.elapsed);
+    }
     frame.image = std::move(image);
     return frame;
 }
@@ -177,27 +206,40 @@ void applyDiscoLight(QImage& img, double t) {
     const double inv = 1 / (radius * radius);
     const int tick = int(std::floor(t * 6));
     const int cell = std::max(6, std::min(W, H) / 24);
+    // A round Gaussian spot is the product of a column and a row falloff, so the exponentials are
+    // taken once per column and row instead of once per pixel.
+    std::vector<float> columns(std::size_t(3 * W));
+    for (int k = 0; k < 3; ++k)
+        for (int x = 0; x < W; ++x) {
+            const double dx = x - spots[k].x;
+            columns[std::size_t(k * W + x)] = float(std::exp(-dx * dx * inv));
+        }
     for (int y = 0; y < H; ++y) {
+        std::array<float, 3> rowFalloff{};
+        for (int k = 0; k < 3; ++k) {
+            const double dy = y - spots[k].y;
+            rowFalloff[k] = float(std::exp(-dy * dy * inv));
+        }
+        const bool sparkleRow = y % cell < 2;
         QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < W; ++x) {
             const QRgb p = row[x];
             const int a = qAlpha(p);
             if (a == 0)
                 continue;
-            double lr = 0, lg = 0, lb = 0;
-            for (const Spot& s : spots) {
-                const double dx = x - s.x, dy = y - s.y;
-                const double w = std::exp(-(dx * dx + dy * dy) * inv);
-                lr += s.r * w;
-                lg += s.g * w;
-                lb += s.b * w;
+            float lr = 0, lg = 0, lb = 0;
+            for (int k = 0; k < 3; ++k) {
+                const float w = columns[std::size_t(k * W + x)] * rowFalloff[k];
+                lr += float(spots[k].r) * w;
+                lg += float(spots[k].g) * w;
+                lb += float(spots[k].b) * w;
             }
-            double sparkle = 0;
-            if (x % cell < 2 && y % cell < 2 && hash01(x / cell, y / cell, tick) < 0.04)
+            float sparkle = 0;
+            if (sparkleRow && x % cell < 2 && hash01(x / cell, y / cell, tick) < 0.04)
                 sparkle = 1;
-            auto mix = [&](int c, double light) {
-                const double v = 0.8 * c + a * (0.45 * light + 0.9 * sparkle);
-                return std::clamp(int(std::lround(v)), 0, a);
+            auto mix = [&](int c, float light) {
+                const float v = 0.8f * c + a * (0.45f * light + 0.9f * sparkle);
+                return std::clamp(int(v + 0.5f), 0, a);
             };
             row[x] = qRgba(mix(qRed(p), lr), mix(qGreen(p), lg), mix(qBlue(p), lb), a);
         }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rlottie {
 class Animation;
@@ -63,9 +64,21 @@ public:
     // Null when the view is empty or the headroom leaves no room.
     ClipFrame render(const ClipState& state, bool disco);
 
+    // A looping clip shows the same frames over and over: when a whole loop at the placed size
+    // fits in this many bytes, each frame is rendered once and kept until the size changes.
+    static constexpr qint64 frameCacheBytes = 64ll * 1024 * 1024;
+    // Frames rendered by rlottie so far (tests and benchmarks watch this).
+    int renderedFrames() const { return rendered; }
+    qint64 cachedBytes() const;
+
 private:
     explicit ClipAnimation(std::unique_ptr<rlottie::Animation> animation);
+    QImage frameImage(int index, QSize size);
+
     std::unique_ptr<rlottie::Animation> animation;
+    QSize cachedSize;
+    std::vector<QImage> cachedFrames; // by frame index; empty when a loop does not fit
+    int rendered = 0;
 };
 
 // The disco lighting: moving coloured spots and sparkles over the character's pixels only.

@@ -1,21 +1,195 @@
-// Toy piles that fill the screen and burst.
+// Toy piles that fill the screen and burst. A frame is a pure function of the pile time t and the
+// cached pile layout and sprite frames: seeking draws what playing would.
 
+#include "scenes/Maxxing.h"
+
+#include "render/MaxxingTiming.h"
+#include "render/ToyPile.h"
+#include "render/Turntable.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
 
 namespace jubrix {
 
 namespace {
 
+constexpr double twoPi = 2 * std::numbers::pi;
+
+double fract(double x) {
+    return x - std::floor(x);
+}
+
+} // namespace
+
+double devicePixelsPerPoint(const Surface& context) {
+    const Affine& m = context.transform();
+    return std::max(m.scaleX(), m.scaleY());
+}
+
+std::optional<Cutout> Cutout::on(const Surface& context, const ArtworkAsset* asset, double width) {
+    if (!asset || !(asset->size.width() > 0) || !(asset->size.height() > 0) || !(width > 0))
+        return std::nullopt;
+    const double aspect = asset->size.height() / asset->size.width();
+    auto image = asset->image(context, QSizeF(width, width * aspect));
+    if (!image)
+        return std::nullopt;
+    return Cutout{*image, width, aspect};
+}
+
+void Cutout::draw(Surface& context, double drawWidth) const {
+    const double drawHeight = drawWidth * aspect;
+    context.draw(image, QRectF(-drawWidth / 2, -drawHeight / 2, drawWidth, drawHeight));
+}
+
+double Maxxing::spriteDiameter(MaxxingToy toy) const {
+    return ToyPile::baseSize(w / h) * ToyPile::sizeMultiplier(toy) * h * 1.35;
+}
+
+void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool bursts) const {
+    if (!(w > 0) || !(h > 0))
+        return;
+    const double a = w / h;
+    const auto pile = ToyPile::layout(toy, a);
+    // The sprite class follows the canvas size alone, so a playing pile keeps one turntable.
+    const auto turntable =
+        Turntable::load(toy, spriteDiameter(toy) * devicePixelsPerPoint(context));
+    if (!turntable || turntable->variants.empty())
+        return;
+
+    const bool balloon = toy == MaxxingToy::balloon;
+    const double c = balloon ? 0.41 : 0.58;
+    const double u = bursts ? t - 5.75 : -1;
+    const double fall = balloon ? 1.16 : 0.74;
+    const double k = balloon ? 4.5 : 10.5;
+    const double kappa = toy == MaxxingToy::heart ? 5 : 7.5;
+    const double z = toy == MaxxingToy::heart ? 0.19 : toy == MaxxingToy::plush ? 0.1 : 0.025;
+    const double gravity = balloon ? -0.14 : 0.26;
+    const double burstSpeed = balloon ? 0.88 : 1;
+    // By then the bounce and squash have died to e^-8 of their size: well under a hundredth of
+    // a point, so the piece is drawn at rest.
+    const double settle = 8 / kappa;
+    const std::size_t variantCount = turntable->variants.size();
+    const Affine base = context.transform();
+    const auto& pieces = pile->pieces;
+
+    auto burstDistance = [&](const PilePiece& piece) {
+        const double dx = (piece.x / a * w - 0.51 * w) / w;
+        const double dy = (balloon ? 1 - piece.y : piece.y) - c;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    // Landed, settled and not yet reached by the burst front. Balloons sway as long as the pile
+    // time runs, so they count as resting only while it holds at the full pile.
+    auto resting = [&](std::size_t n) {
+        const PilePiece& piece = pieces[n];
+        return (!balloon || t >= MaxxingTiming::fullPileTime) &&
+               t - piece.release - entryDelay - fall >= settle &&
+               u - 0.27 * burstDistance(piece) <= 0;
+    };
+
+    auto drawPiece = [&](Surface& surface, std::size_t n) {
+        const PilePiece& piece = pieces[n];
+        const double i = double(n);
+        const double d = t - piece.release - entryDelay;
+        if (d < 0)
+            return;
+        const double p = std::min(d / fall, 1.0);
+        const double q = 1 - p;
+        const double landed = std::max(d - fall, 0.0);
+        const double damping = resting(n) ? 0 : std::exp(-kappa * landed);
+        const double bounce = std::abs(std::sin(k * landed)) * damping;
+        const double e = balloon ? 1 - std::pow(q, 1.6) : p * p;
+
+        const double yT = balloon ? 1 - piece.y : piece.y;
+        const double start = balloon ? piece.size + 1 : -piece.size;
+        const double bounceSign = balloon ? -1 : 1;
+        const double restX = piece.x / a * w;
+        double X = restX + piece.drift * h * q;
+        double Y = (start + (yT - start) * e - 0.3 * piece.size * bounce * bounceSign) * h;
+        double angle = piece.tilt + piece.twist * (2.2 * q + 0.8 * bounce);
+        if (balloon)
+            angle += 0.042 * std::sin(1.7 * t + i); // a slow sway
+        double F = piece.facing + piece.twist * (1.6 * q + 0.27 * bounce);
+
+        const double r = burstDistance(piece);
+        const double U = u - 0.27 * r;
+        if (U > 0) {
+            const double phi = r < 0.035 ? i * 2.4 : std::atan2(yT - c, (restX - 0.51 * w) / w);
+            const double W = burstSpeed * (1.16 + 0.55 * std::abs(piece.twist));
+            const double spin = piece.twist < 0 ? -1 : 1;
+            X += W * U * std::cos(phi) * w;
+            Y += (gravity * U * U + W * U * std::sin(phi) - 0.22 * U) * h;
+            angle += spin * (2.1 + 5 * std::abs(piece.twist)) * U;
+            F += spin * 0.8 * U;
+        }
+
+        const double G = piece.size * h;
+        if (!(X > -G && X < w + G && Y > -G && Y < h + G))
+            return;
+        const double S = std::sin(14 * landed) * damping * z;
+
+        const auto& frames =
+            turntable->variants[std::size_t(std::abs(piece.twist) * 65536) % variantCount];
+        if (frames.empty())
+            return;
+        if (toy == MaxxingToy::coin)
+            F += 1.1 * q + (n % 2 == 0 ? 0.5 : 0);
+        else if (toy == MaxxingToy::button)
+            F = 0.125 * std::sin(twoPi * F);
+        const long long frameCount = (long long)frames.size();
+        const long long frame = std::llround(fract(F) * double(frameCount)) % frameCount;
+
+        surface.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
+                             Affine::scale(1 + S, 1 - S));
+        surface.draw(frames[std::size_t(frame)], QRectF(-G / 2, -G / 2, G, G));
+    };
+
+    // Pieces are drawn in pile order; the resting ones at its start come as one picture.
+    std::size_t restingCount = 0;
+    while (restingCount < pieces.size() && resting(restingCount))
+        ++restingCount;
+    std::size_t from = 0;
+    const RestingKey key{int(toy), entryDelay, balloon ? t : 0, base,
+                         std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get()))};
+    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
+        from = restingCount;
+    for (std::size_t n = from; n < pieces.size(); ++n)
+        drawPiece(context, n);
+    context.setTransform(base);
+
+    if (u >= 0 && u < 0.58) {
+        const double E = 1 - u / 0.58;
+        const double R = std::min(w, h) * (1 - E * E) * 0.52 + 10;
+        const Color accent = color(toy);
+        context.translateBy(0.51 * w, c * h);
+        context.halo(0, 0, R, accent.opacity(0.2 * E));
+        context.stroke(Path::ellipse(QRectF(-R, -R, 2 * R, 2 * R)), accent.opacity(0.75 * E * E),
+                       4 * E + 1);
+    }
+}
+
+namespace {
+
+template <MaxxingToy toy> void pileOf(Surface context, const SceneFrame& frame) {
+    Maxxing{frame.art}.maxxing(context, toy, 0, true);
+}
+
 constexpr SceneRow rows[] = {
-    {SceneID::likeButtons, notBuilt, {.toy = MaxxingToy::button}},
-    {SceneID::jellyHearts, notBuilt, {.toy = MaxxingToy::heart}},
-    {SceneID::foilBalloons, notBuilt, {.toy = MaxxingToy::balloon}},
-    {SceneID::ribbonGifts, notBuilt, {.toy = MaxxingToy::gift}},
-    {SceneID::pastelPlushies, notBuilt, {.toy = MaxxingToy::plush}},
-    {SceneID::coins, notBuilt, {.toy = MaxxingToy::coin}},
-    {SceneID::skullPile, notBuilt, {.toy = MaxxingToy::skull}},
-    {SceneID::icePile, notBuilt, {.toy = MaxxingToy::ice}},
-    {SceneID::capsules, notBuilt, {.toy = MaxxingToy::pill}},
+    {SceneID::likeButtons, pileOf<MaxxingToy::button>, {.toy = MaxxingToy::button}},
+    {SceneID::jellyHearts, pileOf<MaxxingToy::heart>, {.toy = MaxxingToy::heart}},
+    {SceneID::foilBalloons, pileOf<MaxxingToy::balloon>, {.toy = MaxxingToy::balloon}},
+    {SceneID::ribbonGifts, pileOf<MaxxingToy::gift>, {.toy = MaxxingToy::gift}},
+    {SceneID::pastelPlushies, pileOf<MaxxingToy::plush>, {.toy = MaxxingToy::plush}},
+    {SceneID::coins, pileOf<MaxxingToy::coin>, {.toy = MaxxingToy::coin}},
+    {SceneID::skullPile, pileOf<MaxxingToy::skull>, {.toy = MaxxingToy::skull}},
+    {SceneID::icePile, pileOf<MaxxingToy::ice>, {.toy = MaxxingToy::ice}},
+    {SceneID::capsules, pileOf<MaxxingToy::pill>, {.toy = MaxxingToy::pill}},
 };
 
 } // namespace

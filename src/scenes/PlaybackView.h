@@ -10,16 +10,28 @@
 #include "scenes/SceneRegistry.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <memory>
+#include <optional>
 
 namespace jubrix {
 
+class LottiePlayer;
+enum class LottieClip;
+
+// Where a clip scene's player goes in a view of `size` points: its clip, its rectangle, the
+// frame it is clipped to and the headroom fraction the player keeps free.
+struct ClipPlacement {
+    LottieClip clip;
+    QRectF rect;
+    std::optional<QRectF> clipFrame;
+    double headroom = 0;
+};
+std::optional<ClipPlacement> clipPlacement(const Artwork& artwork, QSizeF size);
+
 class PlaybackView {
 public:
-    // Draws a layer that is not the canvas (vector clips). `size` is the view in points.
-    using LayerPainter = void (*)(Surface& surface, QSizeF size, const Artwork& artwork);
-
     PlaybackView();
     ~PlaybackView();
     PlaybackView(const PlaybackView&) = delete;
@@ -30,14 +42,18 @@ public:
     void render(const PlaybackFrame& frame, QImage& target, double displayScale = 1);
 
     // Draws the artwork of `frame` on a surface whose units are points, over a view of `size`.
-    static void paint(Surface& surface, QSizeF size, const PlaybackFrame& frame);
-
-    // Host for the clip layer drawn by another part of the engine; unset, it draws nothing.
-    static void setClipPainter(LayerPainter painter);
+    // Clip scenes draw through this view's player: while an event loop runs on the calling thread
+    // the clip renders on a worker and the newest finished frame is shown; otherwise (headless
+    // renders, tests) the frame for the requested time is rendered before it is drawn.
+    void paint(Surface& surface, QSizeF size, const PlaybackFrame& frame);
 
 private:
+    void paintClip(Surface& surface, QSizeF size, const Artwork& artwork);
+
     FrameCanvas canvas;
     SurfaceEnvironment environment;
+    std::unique_ptr<LottiePlayer> player;
+    SceneID playerScene = SceneID::confettiThrow;
 };
 
 } // namespace jubrix

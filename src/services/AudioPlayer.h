@@ -44,6 +44,13 @@ public:
     // Null when the file is missing, truncated or undecodable.
     virtual std::shared_ptr<AudioPlayer> load(const QString& name, const QString& extension,
                                               const QString& folder) = 0;
+    // Decodes the clip ahead of `load` (on any thread), so that loading it later is quick. A
+    // factory without a decode cache has nothing to do.
+    virtual void preload(const QString& name, const QString& extension, const QString& folder) {
+        (void)name;
+        (void)extension;
+        (void)folder;
+    }
 };
 
 } // namespace jubrix

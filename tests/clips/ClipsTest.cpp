@@ -1,5 +1,6 @@
 #include "render/LottiePlayer.h"
 #include "render/RecordingSurface.h"
+#include "scenes/PlaybackView.h"
 #include "services/Resources.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <cmath>
 #include <deque>
+#include <numbers>
 
 using namespace jubrix;
 
@@ -279,6 +283,229 @@ TEST(DiscoLight, ColoursOnlyTheCharacter) {
     QImage later = before.copy();
     applyDiscoLight(later, 2.3);
     EXPECT_NE(later, img);
+}
+
+// The light as first written, one exponential per spot and pixel: the fast path must give the
+// same picture.
+QImage discoReference(QImage img, double t) {
+    const int W = img.width(), H = img.height();
+    const double colours[3][3] = {{1.0, 0.25, 0.78}, {0.2, 0.86, 1.0}, {1.0, 0.84, 0.22}};
+    double sx[3], sy[3];
+    for (int k = 0; k < 3; ++k) {
+        const double angle = 1.7 * t + k * 2 * std::numbers::pi / 3;
+        sx[k] = W * (0.5 + 0.34 * std::cos(angle));
+        sy[k] = H * (0.48 + 0.3 * std::sin(1.3 * angle));
+    }
+    const double radius = 0.32 * std::max(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const QRgb p = img.pixel(x, y);
+            const int a = qAlpha(p);
+            if (a == 0)
+                continue;
+            double light[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const double d2 = (x - sx[k]) * (x - sx[k]) + (y - sy[k]) * (y - sy[k]);
+                const double w = std::exp(-d2 / (radius * radius));
+                for (int c = 0; c < 3; ++c)
+                    light[c] += colours[k][c] * w;
+            }
+            auto mix = [&](int c, double l) {
+                return std::clamp(int(std::lround(0.8 * c + a * 0.45 * l)), 0, a);
+            };
+            img.setPixel(x, y,
+                         qRgba(mix(qRed(p), light[0]), mix(qGreen(p), light[1]),
+                               mix(qBlue(p), light[2]), a));
+        }
+    return img;
+}
+
+TEST(DiscoLight, MatchesTheLightPerPixel) {
+    struct Case {
+        QSize size;
+        double t;
+    };
+    for (const Case& c : {Case{{90, 60}, 0.4}, Case{{50, 120}, 3.1}, Case{{200, 40}, 17.25}}) {
+        QImage img(c.size, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int a = (x * 7 + y * 3) % 256;
+                img.setPixel(x, y, qPremultiply(qRgba(200, (x * 5) % 256, 90, a)));
+            }
+        const QImage expected = discoReference(img, c.t);
+        applyDiscoLight(img, c.t);
+        int sparkles = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb got = img.pixel(x, y), want = expected.pixel(x, y);
+                ASSERT_EQ(qAlpha(got), qAlpha(want));
+                const int worst = std::max({std::abs(qRed(got) - qRed(want)),
+                                            std::abs(qGreen(got) - qGreen(want)),
+                                            std::abs(qBlue(got) - qBlue(want))});
+                // Sparkles only brighten; everything else agrees to rounding.
+                if (worst > 1) {
+                    ++sparkles;
+                    ASSERT_GE(qRed(got) + qGreen(got) + qBlue(got),
+                              qRed(want) + qGreen(want) + qBlue(want))
+                        << x << "," << y;
+                }
+            }
+        EXPECT_LT(sparkles, img.width() * img.height() / 50) << c.t;
+    }
+}
+
+TEST_F(ClipFixture, ALoopThatFitsIsRenderedOnceAndKeptUnlit) {
+    write(LottieClip::hangingSanta, slidingSquare);
+    const auto clip = ClipAnimation::load(LottieClip::hangingSanta);
+    ASSERT_TRUE(clip);
+    // 60 frames of 100 x 50: a loop is 1.2 MB.
+    for (int loop = 0; loop < 3; ++loop)
+        for (int f = 0; f < 60; f += 7)
+            clip->render({loop * 2.0 + f / 30.0, 0, {100, 50}}, false);
+    EXPECT_EQ(clip->renderedFrames(), 9) << "each frame rendered once over three loops";
+    EXPECT_EQ(clip->cachedBytes(), 9 * 100 * 50 * 4);
+
+    // The disco light goes on the frame it returns, never on the kept one.
+    const ClipFrame plain = clip->render({0.5, 0, {100, 50}}, false);
+    const ClipFrame lit = clip->render({0.5, 0, {100, 50}}, true);
+    const ClipFrame again = clip->render({0.5, 0, {100, 50}}, false);
+    EXPECT_NE(lit.image, plain.image);
+    EXPECT_EQ(again.image, plain.image);
+
+    // A new size starts over; a loop too big for the budget is not kept.
+    clip->render({0.5, 0, {200, 100}}, false);
+    clip->render({0.5, 0, {200, 100}}, false);
+    EXPECT_EQ(clip->renderedFrames(), 11);
+    const int side = int(std::ceil(std::sqrt(ClipAnimation::frameCacheBytes / 60.0 / 4 / 2)));
+    const QSize huge(2 * side, side);
+    clip->render({0.5, 0, huge}, false);
+    clip->render({0.5, 0, huge}, false);
+    EXPECT_EQ(clip->renderedFrames(), 13);
+    EXPECT_EQ(clip->cachedBytes(), 0);
+}
+
+// The clip scenes through the playback view, headless: the frame at the requested time, placed
+// by the scene's layout below the headroom.
+QImage renderScene(PlaybackView& view, SceneID scene, double t, double topFraction,
+                   QSize size = QSize(480, 300), bool reduceMotion = false) {
+    PlaybackFrame frame;
+    frame.artwork.scene = scene;
+    frame.artwork.elapsed = t;
+    frame.artwork.characterTopFraction = topFraction;
+    frame.artwork.reduceMotion = reduceMotion;
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    view.render(frame, img);
+    return img;
+}
+
+QRect inkBounds(const QImage& img) {
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 0)
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+TEST_F(ClipFixture, ClipScenesDrawTheRequestedTimeInTheirPlace) {
+    for (LottieClip clip : {LottieClip::sleigh, LottieClip::orangeCat, LottieClip::tuxedoCat,
+                            LottieClip::hangingSanta})
+        write(clip, slidingSquare);
+    struct Case {
+        SceneID scene;
+        double t;
+        double topFraction;
+        QRectF area; // where the clip may draw in a 480 x 300 view
+    };
+    // Sleigh: band from c to H/3; cats: m = min(W * 0.28 / k, H / 4 - c) high from c; the disco
+    // Santa fills the view below the headroom.
+    const Case cases[] = {
+        {SceneID::sleigh, 5.6, 0.045, {0, 13.5, 480, 100 - 13.5}},
+        {SceneID::sleigh, 5.6, 0.2, {0, 60, 480, 40}},
+        {SceneID::orangeCat, 1, 0.045, {105.6 - 30.75, 13.5, 61.5, 61.5}},
+        {SceneID::tuxedoCat, 1, 0.1, {403.2 - 31.5, 30, 63, 45}},
+        {SceneID::discoSanta, 1, 0.045, {0, 13.5, 480, 300 - 13.5}},
+        {SceneID::discoSanta, 1, 0.3, {0, 90, 480, 210}},
+    };
+    for (const Case& c : cases) {
+        PlaybackView view;
+        const QRect ink = inkBounds(renderScene(view, c.scene, c.t, c.topFraction));
+        ASSERT_FALSE(ink.isEmpty()) << rawValue(c.scene).toStdString() << " draws its clip";
+        EXPECT_TRUE(c.area.adjusted(-1, -1, 1, 1).contains(QRectF(ink)))
+            << rawValue(c.scene).toStdString() << " " << c.topFraction << ": ink " << ink.x() << ","
+            << ink.y() << " " << ink.width() << "x" << ink.height();
+    }
+}
+
+TEST_F(ClipFixture, ClipScenesSeekLikeTheyPlay) {
+    write(LottieClip::orangeCat, slidingSquare);
+    write(LottieClip::sleigh, slidingSquare);
+    for (SceneID scene : {SceneID::orangeCat, SceneID::sleigh}) {
+        PlaybackView playing, seeking;
+        for (double t = 0; t < 3; t += 0.35)
+            renderScene(playing, scene, t, 0.045);
+        const QImage played = renderScene(playing, scene, 3.1, 0.045);
+        EXPECT_EQ(played, renderScene(seeking, scene, 3.1, 0.045));
+        EXPECT_NE(played, renderScene(seeking, scene, 3.5, 0.045)) << "the clip moves";
+    }
+}
+
+TEST_F(ClipFixture, SleighCrossesAndHoldsCentreUnderReduceMotion) {
+    write(LottieClip::sleigh, slidingSquare);
+    PlaybackView view;
+    // f = fract(t / 14 + 0.2): at t = 11.2 the sleigh starts a crossing, fully off the left edge.
+    EXPECT_TRUE(inkBounds(renderScene(view, SceneID::sleigh, 11.2, 0.045)).isEmpty());
+    const auto still = clipPlacement(
+        [] {
+            Artwork a;
+            a.scene = SceneID::sleigh;
+            a.elapsed = 3;
+            a.reduceMotion = true;
+            return a;
+        }(),
+        QSizeF(480, 300));
+    ASSERT_TRUE(still);
+    EXPECT_NEAR(still->rect.center().x(), 240, 1e-9) << "reduce motion holds it mid-screen";
+    const QImage a = renderScene(view, SceneID::sleigh, 3, 0.045, {480, 300}, true);
+    const QImage b = renderScene(view, SceneID::sleigh, 9, 0.045, {480, 300}, true);
+    EXPECT_NEAR(inkBounds(a).center().x(), inkBounds(b).center().x(), 1);
+}
+
+TEST_F(ClipFixture, UnderAnEventLoopTheViewDoesNotWaitForTheClip) {
+    write(LottieClip::orangeCat, slidingSquare);
+    int argc = 1;
+    char name[] = "test_clips";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    PlaybackView live;
+    QImage first, shown;
+    int ticks = 0;
+    QEventLoop loop;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const QImage frame = renderScene(live, SceneID::orangeCat, 1.0, 0.045);
+        if (ticks++ == 0)
+            first = frame;
+        if (!inkBounds(frame).isEmpty() || ticks > 1000) {
+            shown = frame;
+            loop.quit();
+        }
+    });
+    ticker.start(10);
+    loop.exec();
+    EXPECT_TRUE(inkBounds(first).isEmpty()) << "the first tick does not wait for the worker";
+    PlaybackView headless;
+    EXPECT_EQ(shown, renderScene(headless, SceneID::orangeCat, 1.0, 0.045))
+        << "then the worker's frame for the same time is shown";
+}
+
+TEST_F(ClipFixture, BrokenOrMissingClipLeavesTheSceneEmpty) {
+    write(LottieClip::tuxedoCat, "{\"v\":\"5.7.0\",\"fr\":30,\"w\":10,\"h\":10,\"layers\":[");
+    for (SceneID scene : {SceneID::tuxedoCat, SceneID::orangeCat}) {
+        PlaybackView view;
+        const QImage img = renderScene(view, scene, 1, 0.045);
+        EXPECT_TRUE(inkBounds(img).isEmpty()) << rawValue(scene).toStdString();
+    }
 }
 
 TEST_F(ClipFixture, HangingSantaGetsTheDiscoLook) {

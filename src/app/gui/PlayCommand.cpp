@@ -92,7 +92,8 @@ int run(int argc, char** argv, const QStringList& args) {
     QtDisplayProvider displays;
     RecordedPresentationOptions presentation;
     AudioEngine audio(options->mute ? AudioEngine::Output::silent : AudioEngine::Output::device);
-    Desktop desktop({settings, clock, tasks, displays, presentation, audio, nullptr});
+    WorkerRunPreparer preparer(audio, tasks);
+    Desktop desktop({settings, clock, tasks, displays, presentation, audio, nullptr, &preparer});
 
     QObject::connect(&desktop, &Desktop::activeChanged, &app, [&] {
         if (!desktop.active())
@@ -110,7 +111,7 @@ int run(int argc, char** argv, const QStringList& args) {
 
     desktop.play(scene, options->duration, std::nullopt, RevenueAmount::sample(),
                  MilestoneCaption{});
-    if (!desktop.active()) {
+    if (!desktop.active() && !desktop.preparing()) {
         QTextStream(stderr) << "jubrix play: no display to play on\n";
         return 1;
     }

@@ -147,4 +147,10 @@ std::shared_ptr<AudioPlayer> AudioEngine::load(const QString& name, const QStrin
     return MixerAudioPlayer::create(mixer_, std::move(decoded));
 }
 
+void AudioEngine::preload(const QString& name, const QString& extension, const QString& folder) {
+    const QString path = Resources::path(name, extension, folder);
+    if (!path.isEmpty())
+        clip(path); // the decode cache keeps it for load()
+}
+
 } // namespace jubrix

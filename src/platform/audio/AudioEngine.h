@@ -38,6 +38,7 @@ public:
 
     std::shared_ptr<AudioPlayer> load(const QString& name, const QString& extension,
                                       const QString& folder) override;
+    void preload(const QString& name, const QString& extension, const QString& folder) override;
     // Decodes (or takes from the cache) the clip at an absolute path.
     std::shared_ptr<const AudioClip> clip(const QString& path);
 

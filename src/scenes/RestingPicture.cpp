@@ -1,0 +1,88 @@
+#include "scenes/RestingPicture.h"
+
+#include "render/FrameCanvas.h"
+#include "services/RenderCaches.h"
+
+#include <QMutex>
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace jubrix {
+
+namespace {
+
+struct Picture {
+    RestingKey key;
+    QImage image;
+    std::unique_ptr<FrameCanvas> painter;
+    std::size_t count = 0;
+    std::uint64_t used = 0;
+};
+
+QMutex mutex;
+std::array<Picture, 2> pictures;
+std::uint64_t clock = 0;
+
+} // namespace
+
+bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
+                 void* routine) {
+    // Counted with the frame layers: they are canvas-sized pictures kept between frames.
+    static const int registered =
+        RenderCaches::add({QStringLiteral("resting pictures"), 0,
+                           [] {
+                               QMutexLocker lock(&mutex);
+                               std::int64_t sum = 0;
+                               for (const Picture& p : pictures)
+                                   sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
+                               return sum;
+                           },
+                           [] {
+                               QMutexLocker lock(&mutex);
+                               for (Picture& p : pictures)
+                                   p = Picture{};
+                           }});
+    (void)registered;
+    const SurfaceState& state = context.state();
+    const QSize size = context.pixelSize();
+    if (state.opacity != 1 || state.blend != BlendMode::normal || state.filterCount > 0 ||
+        state.hasClipPath || !state.clipMask.isNull() || size.isEmpty())
+        return false;
+    QMutexLocker lock(&mutex);
+    Picture* picture = nullptr;
+    for (Picture& p : pictures)
+        if (p.key == key && p.image.size() == size)
+            picture = &p;
+    if (!picture || picture->count > count) {
+        if (!picture)
+            picture = &*std::min_element(
+                pictures.begin(), pictures.end(),
+                [](const Picture& a, const Picture& b) { return a.used < b.used; });
+        if (picture->image.size() != size)
+            picture->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (picture->image.isNull())
+            return false;
+        picture->image.fill(0);
+        picture->key = key;
+        picture->count = 0;
+    }
+    if (picture->count < count) {
+        if (!picture->painter)
+            picture->painter = std::make_unique<FrameCanvas>();
+        const SurfaceEnvironment environment = context.environment();
+        Surface surface = picture->painter->begin(picture->image, &environment, false);
+        surface.setTransform(key.base);
+        for (std::size_t n = picture->count; n < count; ++n)
+            draw(routine, surface, n);
+        picture->painter->end();
+        picture->count = count;
+    }
+    picture->used = ++clock;
+    Surface device = context;
+    device.setTransform(Affine());
+    device.draw(Image(picture->image), QRectF(QPointF(0, 0), QSizeF(size)));
+    return true;
+}
+
+} // namespace jubrix

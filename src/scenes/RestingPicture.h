@@ -1,0 +1,43 @@
+#pragma once
+// The resting part of a scene drawn as many pieces in a fixed order (the toy piles), kept as a
+// canvas-sized picture: a full pile is hundreds of image draws, its picture one. The picture holds
+// the first pieces in drawing order (a prefix, so the pieces still moving are drawn over it in
+// their right place) and grows as more pieces come to rest; over a clear canvas it gives exactly
+// the pixels drawing the pieces would. Two canvases are kept.
+
+#include "render/Surface.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace jubrix {
+
+// What the picture's pieces depend on besides their index: the routine, its parameters, the
+// transform the pieces are drawn under and the sprites or images (by identity).
+struct RestingKey {
+    int routine = 0;
+    double first = 0, second = 0;
+    Affine base;
+    std::uint64_t source = 0;
+    bool operator==(const RestingKey&) const = default;
+};
+
+using DrawPiece = void (*)(void* routine, Surface& surface, std::size_t index);
+
+// Draws pieces 0 ... count - 1 through the picture: drawing only those not in it yet. False (and
+// nothing drawn) when the surface cannot take the picture unchanged: translucent, blended,
+// filtered or masked drawing.
+bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
+                 void* routine);
+
+template <class F>
+bool drawResting(Surface& context, const RestingKey& key, std::size_t count, F& drawPiece) {
+    return drawResting(
+        context, key, count,
+        [](void* f, Surface& s, std::size_t n) { (*static_cast<F*>(f))(s, n); }, &drawPiece);
+}
+
+// Fewer resting pieces than this are cheaper drawn than copied as a picture.
+inline constexpr std::size_t minimumResting = 24;
+
+} // namespace jubrix

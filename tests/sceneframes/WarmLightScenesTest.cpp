@@ -1,0 +1,83 @@
+// The seventeen scenes of light, lamps, garlands and Día de Muertos over a table of times, drawn
+// from the shipped resources: the same time always gives the same pixels (whatever the view drew
+// before), frames move, and under reduce motion the picture holds still at 1.5 s.
+
+#include "scenes/PlaybackView.h"
+
+#include <gtest/gtest.h>
+
+using namespace jubrix;
+
+namespace {
+
+const SceneID warmScenes[] = {
+    SceneID::christmasLights, SceneID::diwali,         SceneID::diwaliVibe,
+    SceneID::fanush,          SceneID::springFestival, SceneID::fairyStrands,
+    SceneID::kandilDiyas,     SceneID::hanukkah,       SceneID::mangoMarigoldGarland,
+    SceneID::marigoldToran,   SceneID::mangoLeaves,    SceneID::janmashtami,
+    SceneID::mariachiFlowers, SceneID::trumpet,        SceneID::candleSkull,
+    SceneID::muertos,         SceneID::skulls,
+};
+
+Playback runOf(SceneID scene, bool reduceMotion = false) {
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 12, 10), QTime(19, 0), Qt::UTC);
+    p.reduceMotion = reduceMotion;
+    return p;
+}
+
+QImage render(PlaybackView& view, const Playback& run, double t) {
+    QImage img(QSize(384, 220), QImage::Format_ARGB32_Premultiplied);
+    view.render(run.frameAt(t), img);
+    return img;
+}
+
+int inkedPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            n += qAlpha(row[x]) != 0;
+    }
+    return n;
+}
+
+// The program's environment (EverySceneTest.cpp) starts the application and points the
+// resources at the shipped tree.
+class WarmLightScene : public ::testing::TestWithParam<SceneID> {};
+
+TEST_P(WarmLightScene, SameTimeSamePixelsAndTheSceneMoves) {
+    const Playback run = runOf(GetParam());
+    PlaybackView fresh, reused;
+    for (double t : {0.3, 4.2, 31.7}) {
+        const QImage first = render(fresh, run, t);
+        render(reused, run, t + 7.9); // leaves the reused view's buffers holding another frame
+        EXPECT_EQ(render(reused, run, t), first) << "t = " << t;
+        EXPECT_GT(inkedPixels(first), 200) << "t = " << t;
+        EXPECT_NE(render(fresh, run, t + 0.4), first) << "nothing moves after t = " << t;
+    }
+}
+
+TEST_P(WarmLightScene, ReduceMotionHoldsTheFrameAtOneAndAHalfSeconds) {
+    PlaybackView view;
+    const Playback still = runOf(GetParam(), true);
+    const QImage early = render(view, still, 2);
+    EXPECT_EQ(render(view, still, 47), early);
+    // The snow layer freezes at its own still time, so only a scene without one shows exactly
+    // its 1.5-second frame.
+    if (SceneRegistry::traits(GetParam()).snow == SnowLayer::none)
+        EXPECT_EQ(render(view, runOf(GetParam()), 1.5), early);
+}
+
+std::string nameOf(const ::testing::TestParamInfo<SceneID>& info) {
+    std::string out;
+    for (QChar c : rawValue(info.param))
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            out += char(c.unicode());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, WarmLightScene, ::testing::ValuesIn(warmScenes), nameOf);
+
+} // namespace

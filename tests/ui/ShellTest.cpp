@@ -1,0 +1,77 @@
+// The application around the gallery: the tray menu's actions and when closing the window quits.
+
+#include "support/Doubles.h"
+#include "ui/Gallery.h"
+#include "ui/GalleryApp.h"
+#include "ui/MenuControls.h"
+
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace jubrix;
+using namespace jubrix::testing;
+
+namespace {
+
+QAction* actionTitled(QMenu* menu, const QString& title) {
+    for (QAction* a : menu->actions())
+        if (a->text() == title)
+            return a;
+    return nullptr;
+}
+
+struct ShellFixture : ::testing::Test {
+    ShellFixture() { f.addAllClips(); }
+    DesktopFixture f;
+    Desktop desktop{f.services()};
+    int quits = 0;
+    GalleryApp app{desktop, f.settings, f.time, f.displays, {}, [this] { ++quits; }};
+};
+
+TEST_F(ShellFixture, TrayItemsStopTheRunAndOpenTheAccountSheet) {
+    desktop.play(SceneID::diwali, std::nullopt, std::nullopt, RevenueAmount::sample(), {});
+    QMenu* menu = app.menu().menu();
+    QAction* stop = actionTitled(menu, QStringLiteral("Stop Diwali"));
+    ASSERT_NE(stop, nullptr);
+    stop->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(desktop.active());
+    EXPECT_EQ(actionTitled(menu, QStringLiteral("Stop Diwali")), nullptr);
+
+    // With the gallery closed, "Account Settings…" opens it and shows the sheet on it.
+    EXPECT_EQ(app.gallery(), nullptr);
+    actionTitled(menu, QStringLiteral("Account Settings\u2026"))->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(app.gallery(), nullptr);
+    EXPECT_TRUE(app.gallery()->isVisible());
+    EXPECT_TRUE(desktop.showingAccount());
+}
+
+TEST_F(ShellFixture, WithoutATrayClosingQuitsOnceNothingIsLeft) {
+    ASSERT_FALSE(app.showTray()); // the offscreen platform has no tray
+    app.openGallery();
+    desktop.play(SceneID::diwali, std::nullopt, std::nullopt, RevenueAmount::sample(), {});
+    app.gallery()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(quits, 0); // the run goes on without the window
+    desktop.stop();
+    EXPECT_EQ(quits, 1);
+
+    app.openGallery();
+    app.gallery()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(quits, 2);
+}
+
+TEST_F(ShellFixture, ControlPlusCommaOpensTheAccountSheet) {
+    app.openGallery();
+    Gallery* gallery = app.gallery();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(gallery));
+    QTest::keyClick(gallery, Qt::Key_Comma, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop.showingAccount());
+}
+
+} // namespace

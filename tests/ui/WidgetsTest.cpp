@@ -1,0 +1,286 @@
+// The gallery widgets where a fault would show only on screen: fields write their keys and read
+// them back after a restart, invalid entries disable the button and show the hint, the account
+// sheet's reset, the seconds stepper, the preview's timer, and damaged settings.
+
+#include "platform/QtServices.h"
+#include "services/Resources.h"
+#include "support/Doubles.h"
+#include "ui/AccountSettings.h"
+#include "ui/Controls.h"
+#include "ui/Gallery.h"
+#include "ui/GalleryModel.h"
+#include "ui/ScenePreview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace jubrix;
+using namespace jubrix::testing;
+
+namespace {
+
+template <typename T> T* child(QWidget* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+void typeInto(QWidget* root, const char* name, const QString& text) {
+    auto* edit = child<QLineEdit>(root, name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+QAbstractButton* buttonTitled(QMessageBox* box, const char* title) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == QLatin1String(title))
+            return b;
+    return nullptr;
+}
+
+// A gallery window on a given store, as the application builds it.
+struct Window {
+    explicit Window(DesktopFixture& f, SettingsStore& store)
+        : desktop({store, f.time, f.time, f.displays, f.presentation, f.audio, &f.overlays}),
+          model(desktop, store, f.time, &f.displays), gallery(model, {}) {
+        gallery.show();
+        QCoreApplication::processEvents();
+    }
+    Desktop desktop;
+    GalleryModel model;
+    Gallery gallery;
+};
+
+struct WidgetsFixture : ::testing::Test {
+    static void SetUpTestSuite() { Resources::setRoot(QStringLiteral(JUBRIX_TEST_RESOURCES)); }
+    DesktopFixture f;
+};
+
+TEST_F(WidgetsFixture, EveryFieldPersistsAcrossARestart) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Jubrix.ini"));
+    {
+        QtSettingsStore store(ini);
+        Window w(f, store);
+        auto edit = [&](SceneID scene, const char* field, const char* text) {
+            w.model.select(scene);
+            QCoreApplication::processEvents();
+            typeInto(&w.gallery, field, QString::fromUtf8(text));
+        };
+        edit(SceneID::numberedBirthday, "numberField", "30");
+        edit(SceneID::numberedBirthday, "namesField", "Ana");
+        edit(SceneID::anniversary, "numberField", "25");
+        edit(SceneID::anniversary, "namesField", "Jo & Sam");
+        edit(SceneID::followers, "firstLine", "10K");
+        edit(SceneID::followers, "secondLine", "thanks");
+        edit(SceneID::promotion, "firstLine", "Head of");
+        edit(SceneID::promotion, "secondLine", "Design");
+        edit(SceneID::winner, "firstLine", "Winner");
+        edit(SceneID::winner, "secondLine", "Priya");
+        edit(SceneID::revenue, "revenueField", "2.5M");
+        auto* currency = child<QComboBox>(&w.gallery, "currencyPicker");
+        ASSERT_NE(currency, nullptr);
+        currency->setCurrentIndex(currency->findData(QStringLiteral("EUR")));
+        Q_EMIT currency->activated(currency->currentIndex());
+        auto* format = child<QComboBox>(&w.gallery, "formatPicker");
+        format->setCurrentIndex(format->findData(QStringLiteral("K / M / B")));
+        Q_EMIT format->activated(format->currentIndex());
+        child<QSlider>(&w.gallery, "revenueScale")->setValue(30); // 1.5
+        w.model.select(SceneID::winner);
+        QCoreApplication::processEvents();
+        child<QSlider>(&w.gallery, "winnerNameScale")->setValue(25);
+        child<QSlider>(&w.gallery, "fontScale")->setValue(36);
+        auto* reveal = child<SecondsControl>(&w.gallery, "winnerDelay");
+        QTest::mouseClick(reveal->plusButton(), Qt::LeftButton);
+    }
+    QtSettingsStore store(ini);
+    const GallerySettings s = GallerySettings::read(store);
+    EXPECT_EQ(s.birthdayNumber, QStringLiteral("30"));
+    EXPECT_EQ(s.birthdayRecipient, QStringLiteral("Ana"));
+    EXPECT_EQ(s.anniversaryNumber, QStringLiteral("25"));
+    EXPECT_EQ(s.anniversaryRecipient, QStringLiteral("Jo & Sam"));
+    EXPECT_EQ(s.followerFirst, QStringLiteral("10K"));
+    EXPECT_EQ(s.followerSecond, QStringLiteral("thanks"));
+    EXPECT_EQ(s.promotionFirst, QStringLiteral("Head of"));
+    EXPECT_EQ(s.promotionSecond, QStringLiteral("Design"));
+    EXPECT_EQ(s.winnerFirst, QStringLiteral("Winner"));
+    EXPECT_EQ(s.winnerSecond, QStringLiteral("Priya"));
+    EXPECT_EQ(s.revenueText, QStringLiteral("2.5M"));
+    EXPECT_EQ(s.currency, RevenueCurrency::eur);
+    EXPECT_EQ(s.revenueFormat, RevenueFormat::international);
+    EXPECT_DOUBLE_EQ(s.revenueScale, 1.5);
+    EXPECT_EQ(s.winnerNameScale, 1.25);
+    EXPECT_DOUBLE_EQ(s.winnerScale, 1.8);
+    EXPECT_EQ(s.winnerRevealSeconds, 3);
+
+    // A restarted window shows what was stored.
+    Window again(f, store);
+    again.model.select(SceneID::anniversary);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QLineEdit>(&again.gallery, "numberField")->text(), QStringLiteral("25"));
+    EXPECT_EQ(child<QLineEdit>(&again.gallery, "namesField")->text(), QStringLiteral("Jo & Sam"));
+}
+
+TEST_F(WidgetsFixture, InvalidEntriesDisablePlayAndShowTheHint) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    w.model.select(SceneID::revenue);
+    QCoreApplication::processEvents();
+    auto* hint = child<QLabel>(&w.gallery, "amountHint");
+    EXPECT_TRUE(w.gallery.primaryButton()->isEnabled());
+    EXPECT_TRUE(hint->isHidden());
+    EXPECT_EQ(child<QLabel>(&w.gallery, "formattedAmount")->text(), QStringLiteral("$100,000"));
+
+    typeInto(&w.gallery, "revenueField", QStringLiteral("12abc"));
+    EXPECT_FALSE(w.gallery.primaryButton()->isEnabled());
+    EXPECT_FALSE(hint->isHidden());
+    QTest::mouseClick(w.gallery.primaryButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.desktop.active());
+
+    typeInto(&w.gallery, "revenueField", QStringLiteral("10K"));
+    EXPECT_TRUE(w.gallery.primaryButton()->isEnabled());
+    EXPECT_TRUE(hint->isHidden());
+
+    w.model.select(SceneID::numberedBirthday);
+    QCoreApplication::processEvents();
+    typeInto(&w.gallery, "numberField", QStringLiteral("0"));
+    EXPECT_FALSE(w.gallery.primaryButton()->isEnabled());
+    EXPECT_FALSE(child<QLabel>(&w.gallery, "numberHint")->isHidden());
+}
+
+TEST_F(WidgetsFixture, ResetClearsEveryKeyAndClosesTheSheet) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    f.addAllClips();
+    w.model.select(SceneID::numberedBirthday);
+    QCoreApplication::processEvents();
+    typeInto(&w.gallery, "numberField", QStringLiteral("42"));
+    w.desktop.setSoundMuted(true);
+    w.desktop.play(SceneID::diwali, std::nullopt, std::nullopt, RevenueAmount::sample(), {});
+
+    w.desktop.setShowingAccount(true);
+    QCoreApplication::processEvents();
+    AccountSettings* sheet = w.gallery.accountSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+
+    // Cancel first: nothing changes, the sheet stays.
+    QTest::mouseClick(sheet->resetButton(), Qt::LeftButton);
+    ASSERT_NE(sheet->confirmation(), nullptr);
+    EXPECT_EQ(sheet->confirmation()->text(), QStringLiteral("Reset Jubrix on this Mac?"));
+    QTest::mouseClick(buttonTitled(sheet->confirmation(), "Cancel"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->confirmation(), nullptr);
+    EXPECT_FALSE(store.values.isEmpty());
+    EXPECT_EQ(w.desktop.active(), SceneID::diwali);
+    EXPECT_TRUE(w.desktop.showingAccount());
+
+    sheet->askToReset();
+    QAbstractButton* resetApp = buttonTitled(sheet->confirmation(), "Reset app");
+    ASSERT_NE(resetApp, nullptr);
+    QTest::mouseClick(resetApp, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(w.desktop.active());
+    EXPECT_FALSE(w.desktop.showingAccount());
+    EXPECT_TRUE(w.gallery.accountSheet() == nullptr || !w.gallery.accountSheet()->isVisible());
+    EXPECT_FALSE(store.contains(QStringLiteral("birthdayBlastNumber")));
+    EXPECT_FALSE(w.desktop.soundMuted());
+    EXPECT_EQ(child<QLineEdit>(&w.gallery, "numberField")->text(), QStringLiteral("100"));
+}
+
+TEST_F(WidgetsFixture, SecondsControlClampsTypedValuesAndDisablesAtTheEdges) {
+    SecondsControl delay(QStringLiteral("Delay"), 1, 3600, 1);
+    delay.show();
+    EXPECT_FALSE(delay.minusButton()->isEnabled());
+    EXPECT_TRUE(delay.plusButton()->isEnabled());
+    EXPECT_EQ(delay.plusButton()->accessibleName(), QStringLiteral("Increase delay by one second"));
+    EXPECT_EQ(delay.field()->accessibleName(), QStringLiteral("Delay in seconds"));
+    for (auto [typed, stored] : {std::pair{"5000", 3600}, {"0", 1}, {"-7", 1}, {"90", 90}}) {
+        delay.field()->setFocus();
+        delay.field()->selectAll();
+        QTest::keyClicks(delay.field(), QString::fromLatin1(typed));
+        QTest::keyClick(delay.field(), Qt::Key_Return);
+        EXPECT_EQ(delay.value(), stored) << typed;
+        EXPECT_EQ(delay.field()->text(), QString::number(stored));
+    }
+    QTest::mouseClick(delay.plusButton(), Qt::LeftButton);
+    EXPECT_EQ(delay.value(), 91);
+
+    SecondsControl none(QStringLiteral("Winner reveal delay"), 0, 0, 0);
+    EXPECT_FALSE(none.minusButton()->isEnabled());
+    EXPECT_FALSE(none.plusButton()->isEnabled());
+}
+
+TEST_F(WidgetsFixture, PreviewTicksOnlyWhileShown) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    w.model.select(SceneID::confettiThrow);
+    QCoreApplication::processEvents();
+    ScenePreview* preview = w.gallery.preview();
+    EXPECT_TRUE(preview->ticking());
+    EXPECT_EQ(preview->frameImage().size(), preview->size() * preview->devicePixelRatioF());
+    w.gallery.close();
+    EXPECT_FALSE(preview->ticking());
+}
+
+TEST_F(WidgetsFixture, ShortWindowScrollsWithAFixedPreview) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    w.model.select(SceneID::winner);
+    w.gallery.resize(945, 560);
+    QTest::qWait(50);
+    EXPECT_TRUE(w.gallery.scrolling());
+    EXPECT_EQ(w.gallery.preview()->height(), 235);
+    w.gallery.resize(945, 1000);
+    QTest::qWait(50);
+    EXPECT_FALSE(w.gallery.scrolling());
+    EXPECT_GE(w.gallery.preview()->height(), 150);
+}
+
+TEST_F(WidgetsFixture, DamagedSettingsReadAsDefaults) {
+    MemorySettingsStore store;
+    const QString huge(200000, u'9');
+    for (const char* key :
+         {"birthdayBlastNumber",     "anniversaryNumber",      "milestoneRevenue",
+          "milestoneCurrency",       "milestoneRevenueFormat", "milestoneRevenueTextScale",
+          "followerCaptionFirst",    "followerCaptionSecond",  "promotionCaptionFirst",
+          "promotionCaptionSecond",  "winnerCaptionFirst",     "winnerCaptionSecond",
+          "winnerRevealSeconds",     "anniversaryRecipient",   "birthdayRecipient",
+          "winnerNameFontScale",     "winnerFontScale",        "promotionFontScale",
+          "followerFontScale",       "anniversaryNameScale",   "birthdayNameScale",
+          "animationsOnAllDisplays", "animationSoundMuted",    "hanukkahLampPosition"})
+        store.setValue(QString::fromLatin1(key), QVariantList{1, QStringLiteral("x")});
+    store.setValue(QStringLiteral("winnerRevealSeconds"), huge);
+    store.setValue(QStringLiteral("milestoneRevenueTextScale"), 1e300);
+    store.setValue(QStringLiteral("winnerFontScale"), -4.0);
+    store.setValue(QStringLiteral("milestoneRevenue"), huge);
+    Window w(f, store);
+    // One scene of every panel kind builds its fields and draws a preview frame.
+    for (SceneID scene :
+         {SceneID::hanami, SceneID::snow, SceneID::treePile, SceneID::hanukkah, SceneID::revenue,
+          SceneID::anniversary, SceneID::numberedBirthday, SceneID::winner, SceneID::promotion,
+          SceneID::followers, SceneID::newYear, SceneID::moneyMachine}) {
+        w.model.select(scene);
+        QCoreApplication::processEvents();
+    }
+    w.model.select(SceneID::winner);
+    EXPECT_DOUBLE_EQ(w.model.fontScale(), 1.0);
+    EXPECT_EQ(w.model.winnerDelay(), 2);
+    EXPECT_EQ(w.model.firstLine(), QString());
+    w.model.select(SceneID::revenue);
+    EXPECT_FALSE(w.model.primaryEnabled()); // 200,000 digits: rejected, not drawn
+    EXPECT_EQ(w.model.stored().currency, RevenueCurrency::usd);
+    EXPECT_DOUBLE_EQ(w.model.stored().revenueScale, 1.0);
+}
+
+} // namespace
