@@ -67,10 +67,8 @@ Stats stats(std::vector<double> cpu, std::vector<double> wall) {
 // True when the scene draws anything at some time in its first seconds. Clip scenes are drawn
 // headless here, so their time includes rendering the clip (the worker's share in a live view).
 bool draws(SceneID scene) {
-    // Clips draw through the view; the lamp's canvas row is what previews and the renderer draw.
-    const ArtworkContent content = SceneRegistry::traits(scene).content;
-    if (content == ArtworkContent::snowOnly)
-        return false;
+    // Clips and snow draw through the view; the lamp's canvas row is what previews and the
+    // renderer draw.
     QImage probe(480, 275, QImage::Format_ARGB32_Premultiplied);
     PlaybackView view;
     Playback p;

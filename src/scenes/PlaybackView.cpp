@@ -1,10 +1,10 @@
 #include "scenes/PlaybackView.h"
 
 #include "render/LottiePlayer.h"
+#include "scenes/ChristmasSnow.h"
 
 #include <QThread>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -12,11 +12,8 @@ namespace jubrix {
 
 namespace {
 
-std::atomic<PlaybackView::LayerPainter> snowPainter{nullptr};
-
 void paintSnow(Surface& surface, QSizeF size, const Artwork& artwork) {
-    if (auto p = snowPainter.load())
-        p(surface, size, artwork);
+    ChristmasSnow::snowLayer(surface, size, artwork);
 }
 
 } // namespace
@@ -59,9 +56,6 @@ std::optional<ClipPlacement> clipPlacement(const Artwork& a, QSizeF size) {
 PlaybackView::PlaybackView() = default;
 
 PlaybackView::~PlaybackView() = default;
-void PlaybackView::setSnowPainter(LayerPainter painter) {
-    snowPainter.store(painter);
-}
 
 void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double displayScale) {
     if (target.isNull())

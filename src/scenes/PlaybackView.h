@@ -32,9 +32,6 @@ std::optional<ClipPlacement> clipPlacement(const Artwork& artwork, QSizeF size);
 
 class PlaybackView {
 public:
-    // Draws a layer that is not the canvas (vector clips, snow). `size` is the view in points.
-    using LayerPainter = void (*)(Surface& surface, QSizeF size, const Artwork& artwork);
-
     PlaybackView();
     ~PlaybackView();
     PlaybackView(const PlaybackView&) = delete;
@@ -49,9 +46,6 @@ public:
     // the clip renders on a worker and the newest finished frame is shown; otherwise (headless
     // renders, tests) the frame for the requested time is rendered before it is drawn.
     void paint(Surface& surface, QSizeF size, const PlaybackFrame& frame);
-
-    // Host for the snow layer drawn by the decorations; unset, it draws nothing.
-    static void setSnowPainter(LayerPainter painter);
 
 private:
     void paintClip(Surface& surface, QSizeF size, const Artwork& artwork);

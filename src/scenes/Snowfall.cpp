@@ -1,5 +1,4 @@
-// "Snowfall": only the desktop snow layer, nothing on the canvas. Its snow is drawn by the
-// decorations, which are not built yet, so the scene is listed as not built.
+// "Snowfall": only the desktop snow layer (heavy snow), nothing on the canvas.
 
 #include "scenes/SceneFamilies.h"
 
@@ -8,7 +7,7 @@ namespace jubrix {
 namespace {
 
 constexpr SceneRow rows[] = {
-    {SceneID::snow, notBuilt, {.content = ArtworkContent::snowOnly, .snow = SnowLayer::above}},
+    {SceneID::snow, nullptr, {.content = ArtworkContent::snowOnly, .snow = SnowLayer::above}},
 };
 
 } // namespace

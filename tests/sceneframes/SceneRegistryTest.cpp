@@ -59,7 +59,9 @@ TEST(SceneRegistry, TraitsAgreeWithTheCatalogue) {
         const bool clip = t.content == ArtworkContent::sleighClip ||
                           t.content == ArtworkContent::discoSantaClip ||
                           t.content == ArtworkContent::catClip;
-        EXPECT_EQ(row.draw == nullptr, clip) << "clips draw nothing on the canvas, others do";
+        // "Snowfall" is all snow layer: its canvas is empty too.
+        EXPECT_EQ(row.draw == nullptr, clip || t.content == ArtworkContent::snowOnly)
+            << "clips and the snow-only scene draw nothing on the canvas, others do";
 
         EXPECT_EQ(t.unscaled,
                   s == SceneID::jingleBells || s == SceneID::stockings || s == SceneID::santaHats);

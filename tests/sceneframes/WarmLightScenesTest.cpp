@@ -64,7 +64,10 @@ TEST_P(WarmLightScene, ReduceMotionHoldsTheFrameAtOneAndAHalfSeconds) {
     const Playback still = runOf(GetParam(), true);
     const QImage early = render(view, still, 2);
     EXPECT_EQ(render(view, still, 47), early);
-    EXPECT_EQ(render(view, runOf(GetParam()), 1.5), early);
+    // The snow layer freezes at its own still time, so only a scene without one shows exactly
+    // its 1.5-second frame.
+    if (SceneRegistry::traits(GetParam()).snow == SnowLayer::none)
+        EXPECT_EQ(render(view, runOf(GetParam()), 1.5), early);
 }
 
 std::string nameOf(const ::testing::TestParamInfo<SceneID>& info) {

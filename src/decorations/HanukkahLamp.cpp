@@ -1,0 +1,43 @@
+#include "decorations/HanukkahLamp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace jubrix {
+
+namespace LampLayout {
+
+double scale(QSizeF area) {
+    return std::min(area.height() / 550, area.width() / 960);
+}
+
+QSizeF lampSize(QSizeF area) {
+    return designSize * scale(area);
+}
+
+QPointF moved(QPointF p, QSizeF d, QSizeF area) {
+    const QSizeF lamp = lampSize(area);
+    // An area no bigger than the lamp still moves it, never dividing by zero.
+    const double freeX = std::max(area.width() - lamp.width(), 1.0);
+    const double freeY = std::max(area.height() - lamp.height(), 1.0);
+    const auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
+    return {unit(p.x() + d.width() / freeX), unit(p.y() + d.height() / freeY)};
+}
+
+QRectF rect(QPointF p, const QRectF& area) {
+    const QSizeF lamp = lampSize(area.size());
+    return {area.left() + p.x() * (area.width() - lamp.width()),
+            area.top() + p.y() * (area.height() - lamp.height()), lamp.width(), lamp.height()};
+}
+
+} // namespace LampLayout
+
+std::optional<QSizeF> LampDrag::moveTo(QPointF global) {
+    if (!previous)
+        return std::nullopt;
+    const QSizeF delta(global.x() - previous->x(), global.y() - previous->y());
+    previous = global;
+    return delta;
+}
+
+} // namespace jubrix
