@@ -1,6 +1,7 @@
 #include "render/Assets.h"
 
 #include "render/Rasterize.h"
+#include "render/WebpImage.h"
 #include "services/BoundedCache.h"
 #include "services/RenderCaches.h"
 #include "services/Resources.h"
@@ -103,31 +104,7 @@ QImage decodeWebp(const QString& path, QSize target) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray data = f.readAll();
-    WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config))
-        return {};
-    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()),
-                        &config.input) != VP8_STATUS_OK)
-        return {};
-    QImage out(target, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return {};
-    // libwebp scales while decoding, straight into premultiplied BGRA (ARGB32 in memory on
-    // little-endian machines).
-    config.options.use_scaling =
-        (target.width() != config.input.width || target.height() != config.input.height);
-    config.options.scaled_width = target.width();
-    config.options.scaled_height = target.height();
-    config.output.colorspace = MODE_bgrA;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = out.bits();
-    config.output.u.RGBA.stride = int(out.bytesPerLine());
-    config.output.u.RGBA.size = size_t(out.sizeInBytes());
-    const VP8StatusCode status = WebPDecode(reinterpret_cast<const uint8_t*>(data.constData()),
-                                            size_t(data.size()), &config);
-    WebPFreeDecBuffer(&config.output);
-    return status == VP8_STATUS_OK ? out : QImage();
+    return decodeWebpImage(f.readAll(), [&](QSize) { return target; });
 }
 
 QImage decodeBitmap(const QString& path, QSize target) {

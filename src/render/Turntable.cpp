@@ -1,13 +1,13 @@
 #include "render/Turntable.h"
 
 #include "render/ColorMatrix.h"
+#include "render/WebpImage.h"
 #include "services/BoundedCache.h"
 #include "services/RenderCaches.h"
 #include "services/Resources.h"
 
 #include <QFile>
 #include <QtEndian>
-#include <webp/decode.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,40 +41,14 @@ constexpr GiftColours countdownGiftColours = {{0.13, 0.14, 0.17}, {0.91, 0.09, 0
 } // namespace
 
 QImage decodeWebp(const QByteArray& bytes, int maxPixelSize) {
-    WebPDecoderConfig config;
-    if (bytes.isEmpty() || !WebPInitDecoderConfig(&config))
-        return {};
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const auto size = std::size_t(bytes.size());
-    if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK)
-        return {};
-    const int w = config.input.width, h = config.input.height;
-    if (w <= 0 || h <= 0)
-        return {};
-    int outW = w, outH = h;
-    if (maxPixelSize > 0 && std::max(w, h) > maxPixelSize) {
-        const double k = double(maxPixelSize) / std::max(w, h);
-        outW = std::max(1, int(std::lround(w * k)));
-        outH = std::max(1, int(std::lround(h * k)));
-        config.options.use_scaling = 1;
-        config.options.scaled_width = outW;
-        config.options.scaled_height = outH;
-    }
-    QImage out(outW, outH, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return {};
-    // QImage's ARGB32 is one native-endian word per pixel: B, G, R, A in memory on little-endian.
-    config.output.colorspace =
-        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? MODE_bgrA : MODE_Argb;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = out.bits();
-    config.output.u.RGBA.stride = int(out.bytesPerLine());
-    config.output.u.RGBA.size = std::size_t(out.sizeInBytes());
-    const VP8StatusCode status = WebPDecode(data, size, &config);
-    WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK)
-        return {};
-    return out;
+    return decodeWebpImage(bytes, [&](QSize n) {
+        const int longest = std::max(n.width(), n.height());
+        if (maxPixelSize <= 0 || longest <= maxPixelSize)
+            return n;
+        const double k = double(maxPixelSize) / longest;
+        return QSize(std::max(1, int(std::lround(n.width() * k))),
+                     std::max(1, int(std::lround(n.height() * k))));
+    });
 }
 
 QImage readSheet(const QString& name, int columns, int framePixels) {

@@ -398,12 +398,18 @@ QImage renderScene(PlaybackView& view, SceneID scene, double t, double topFracti
     return img;
 }
 
+// Where the clip drew: its red square is strongly coloured, while the snow the Christmas scenes
+// draw above it is nearly white.
 QRect inkBounds(const QImage& img) {
     QRect r;
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) > 0)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = QColor::fromRgba(img.pixel(x, y));
+            const int chroma =
+                std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            if (c.alpha() > 0 && chroma > 80)
                 r |= QRect(x, y, 1, 1);
+        }
     return r;
 }
 

@@ -24,6 +24,11 @@ public:
         app = new QGuiApplication(argc, argv);
         Resources::setRoot(QStringLiteral(JUBRIX_TEST_RESOURCES));
     }
+    // Gone before the leak check, so that the font caches it owns are released.
+    void TearDown() override {
+        delete app;
+        app = nullptr;
+    }
     QGuiApplication* app = nullptr;
 };
 
