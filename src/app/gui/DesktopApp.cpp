@@ -5,6 +5,7 @@
 #include "platform/QtServices.h"
 #include "platform/RemoteControl.h"
 #include "platform/X11OverlaySystem.h"
+#include "platform/X11Windows.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <QTextStream>
@@ -21,6 +22,10 @@ DesktopApp::DesktopApp(bool mute, std::function<QWidget*()> mainWindow, QObject*
                                                : AudioEngine::Output::device)),
       overlaySystem(X11OverlaySystem::create()), reduceMotion(DesktopReduceMotion::create()) {
     overlays_ = std::make_unique<DesktopOverlays>(overlaySystem.get(), reduceMotion.get());
+    if (overlaySystem) {
+        snowWindows = std::make_unique<X11WindowList>();
+        overlays_->setSnowSources(snowWindows.get(), tasks.get(), clock.get());
+    }
     connect(overlays_.get(), &DesktopOverlays::overlaysUnavailable, this,
             [](const QString& reason) { QTextStream(stderr) << "jubrix: " << reason << '\n'; });
     preparer = std::make_unique<WorkerRunPreparer>(*audio, *tasks);

@@ -22,6 +22,7 @@ class QtTaskScheduler;
 class RemoteControlServer;
 class SystemClock;
 class X11OverlaySystem;
+class X11WindowList;
 class DesktopReduceMotion;
 
 class DesktopApp final : public QObject {
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<AudioEngine> audio;
     std::unique_ptr<X11OverlaySystem> overlaySystem;
     std::unique_ptr<DesktopReduceMotion> reduceMotion;
+    std::unique_ptr<X11WindowList> snowWindows;
     std::unique_ptr<DesktopOverlays> overlays_;
     std::unique_ptr<WorkerRunPreparer> preparer;
     std::unique_ptr<Desktop> desktop_;

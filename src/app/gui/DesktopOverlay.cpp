@@ -1,5 +1,6 @@
 #include "app/gui/DesktopOverlay.h"
 
+#include "decorations/DisplaySnow.h"
 #include "scenes/PlaybackView.h"
 
 #include <QBackingStore>
@@ -87,6 +88,14 @@ public:
         QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
         window = std::make_unique<OverlayWindow>(screenFor(display), frame.toAlignedRect(), image);
         owner.live.push_back(this);
+        if (SceneRegistry::traits(scene).snow != SnowLayer::none && owner.snowWindows &&
+            owner.snowTasks && owner.snowClock) {
+            snow = std::make_unique<DisplaySnow>();
+            const double start = owner.snowClock->monotonicSeconds() - desktop.elapsed();
+            tracking = std::make_unique<SnowTracking>(*owner.snowTasks, *owner.snowClock,
+                                                      *owner.snowWindows, display,
+                                                      (long long)window->winId(), start, *snow);
+        }
         update();
     }
 
@@ -97,6 +106,7 @@ public:
 
     void close() override {
         closed = true;
+        tracking.reset();
         std::erase(owner.live, this);
         escape.reset();
         timer.stop();
@@ -153,7 +163,12 @@ private:
         if (image.size() != pixels)
             image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         const double elapsed = desktop->elapsed();
-        view.render(playback.frameAt(elapsed), image, scale);
+        PlaybackFrame f = playback.frameAt(elapsed);
+        if (snow) {
+            f.artwork.snowLedges = snow->artworkLedges();
+            f.artwork.snowLedgeCount = snow->artworkLedgeCount();
+        }
+        view.render(f, image, scale);
         if (window->isVisible())
             window->present();
         else
@@ -175,8 +190,17 @@ private:
     QTimer timer;
     std::unique_ptr<OverlayWindow> window;
     SubscriptionHandle escape;
+    std::unique_ptr<DisplaySnow> snow;
+    std::unique_ptr<SnowTracking> tracking; // after `snow`: it publishes into it
     bool closed = false;
 };
+
+void DesktopOverlays::setSnowSources(WindowListProvider* windows, TaskScheduler* tasks,
+                                     const Clock* clock) {
+    snowWindows = windows;
+    snowTasks = tasks;
+    snowClock = clock;
+}
 
 DesktopOverlays::DesktopOverlays(OverlaySystem* system, ReduceMotionSource* reduceMotion,
                                  QObject* parent)

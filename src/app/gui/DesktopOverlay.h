@@ -3,8 +3,11 @@
 // above every other window, drawing the playback view at the scene's frame rate.
 
 #include "app/Desktop.h"
+#include "services/Clock.h"
 #include "services/OverlaySystem.h"
 #include "services/ReduceMotion.h"
+#include "services/TaskScheduler.h"
+#include "services/WindowList.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +35,10 @@ public:
     QString unavailableReason() const;
     bool reduceMotion() const;
 
+    // Where the Christmas scenes' snow finds the windows and docks it settles on. Without it
+    // (tests, no X server) their snow settles on the floor only. All three must outlive this.
+    void setSnowSources(WindowListProvider* windows, TaskScheduler* tasks, const Clock* clock);
+
 Q_SIGNALS:
     // The overlays of a run cannot be seen (no compositor, no X server); the run goes on.
     void overlaysUnavailable(const QString& reason);
@@ -43,6 +50,9 @@ private:
 
     OverlaySystem* system;
     ReduceMotionSource* reduceMotionSource;
+    WindowListProvider* snowWindows = nullptr;
+    TaskScheduler* snowTasks = nullptr;
+    const Clock* snowClock = nullptr;
     SubscriptionHandle compositorWatch, stackingWatch, reduceMotionWatch;
     std::vector<DesktopOverlay*> live;
     bool compositor = false;
