@@ -1,6 +1,7 @@
 #include "app/GallerySettings.h"
 
 #include "content/Captions.h"
+#include "content/GalleryKeys.h"
 
 namespace jubrix {
 
@@ -17,30 +18,30 @@ GallerySettings GallerySettings::read(const SettingsStore& s) {
         if (auto v = storedScale(s, key))
             field = *v;
     };
-    text(u"birthdayBlastNumber"_s, g.birthdayNumber);
-    text(u"anniversaryNumber"_s, g.anniversaryNumber);
-    text(u"milestoneRevenue"_s, g.revenueText);
-    if (auto v = s.stringValue(u"milestoneCurrency"_s))
+    text(GalleryKeys::birthdayBlastNumber, g.birthdayNumber);
+    text(GalleryKeys::anniversaryNumber, g.anniversaryNumber);
+    text(GalleryKeys::milestoneRevenue, g.revenueText);
+    if (auto v = s.stringValue(GalleryKeys::milestoneCurrency))
         g.currency = RevenueCurrencies::fromRawValue(*v).value_or(g.currency);
-    if (auto v = s.stringValue(u"milestoneRevenueFormat"_s))
+    if (auto v = s.stringValue(GalleryKeys::milestoneRevenueFormat))
         g.revenueFormat = RevenueFormats::fromRawValue(*v).value_or(g.revenueFormat);
-    scale(u"milestoneRevenueTextScale"_s, g.revenueScale);
-    text(u"followerCaptionFirst"_s, g.followerFirst);
-    text(u"followerCaptionSecond"_s, g.followerSecond);
-    text(u"promotionCaptionFirst"_s, g.promotionFirst);
-    text(u"promotionCaptionSecond"_s, g.promotionSecond);
-    text(u"winnerCaptionFirst"_s, g.winnerFirst);
-    text(u"winnerCaptionSecond"_s, g.winnerSecond);
-    if (auto v = s.integerValue(u"winnerRevealSeconds"_s))
+    scale(GalleryKeys::milestoneRevenueTextScale, g.revenueScale);
+    text(GalleryKeys::followerCaptionFirst, g.followerFirst);
+    text(GalleryKeys::followerCaptionSecond, g.followerSecond);
+    text(GalleryKeys::promotionCaptionFirst, g.promotionFirst);
+    text(GalleryKeys::promotionCaptionSecond, g.promotionSecond);
+    text(GalleryKeys::winnerCaptionFirst, g.winnerFirst);
+    text(GalleryKeys::winnerCaptionSecond, g.winnerSecond);
+    if (auto v = s.integerValue(GalleryKeys::winnerRevealSeconds))
         g.winnerRevealSeconds = *v;
-    text(u"anniversaryRecipient"_s, g.anniversaryRecipient);
-    text(u"birthdayRecipient"_s, g.birthdayRecipient);
-    g.winnerNameScale = storedScale(s, u"winnerNameFontScale"_s);
-    scale(u"winnerFontScale"_s, g.winnerScale);
-    scale(u"promotionFontScale"_s, g.promotionScale);
-    scale(u"followerFontScale"_s, g.followerScale);
-    scale(u"anniversaryNameScale"_s, g.anniversaryScale);
-    scale(u"birthdayNameScale"_s, g.birthdayScale);
+    text(GalleryKeys::anniversaryRecipient, g.anniversaryRecipient);
+    text(GalleryKeys::birthdayRecipient, g.birthdayRecipient);
+    g.winnerNameScale = storedScale(s, GalleryKeys::winnerNameFontScale);
+    scale(GalleryKeys::winnerFontScale, g.winnerScale);
+    scale(GalleryKeys::promotionFontScale, g.promotionScale);
+    scale(GalleryKeys::followerFontScale, g.followerScale);
+    scale(GalleryKeys::anniversaryNameScale, g.anniversaryScale);
+    scale(GalleryKeys::birthdayNameScale, g.birthdayScale);
     return g;
 }
 

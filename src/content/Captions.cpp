@@ -1,5 +1,6 @@
 #include "content/Captions.h"
 
+#include "content/GalleryKeys.h"
 #include "services/SettingsStore.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ MilestoneCaption lineCaption(const SettingsStore& settings, const QString& first
     caption.second = storedText(settings, secondKey);
     caption.scale = storedScale(settings, scaleKey).value_or(1.0);
     caption.winnerRevealSeconds = revealDelay(settings, sceneLengthSeconds);
-    caption.winnerNameScale = storedScale(settings, QStringLiteral("winnerNameFontScale"));
+    caption.winnerNameScale = storedScale(settings, GalleryKeys::winnerNameFontScale);
     return caption;
 }
 
@@ -44,8 +45,7 @@ std::optional<double> storedScale(const SettingsStore& settings, const QString& 
 }
 
 std::int64_t revealDelay(const SettingsStore& settings, int sceneLengthSeconds) {
-    const std::int64_t stored =
-        settings.integerValue(QStringLiteral("winnerRevealSeconds")).value_or(2);
+    const std::int64_t stored = settings.integerValue(GalleryKeys::winnerRevealSeconds).value_or(2);
     const std::int64_t latest = std::max<std::int64_t>(std::int64_t(sceneLengthSeconds) - 1, 0);
     return std::min(std::max<std::int64_t>(stored, 0), latest);
 }
@@ -53,25 +53,25 @@ std::int64_t revealDelay(const SettingsStore& settings, int sceneLengthSeconds) 
 MilestoneCaption captionFor(SceneID scene, const SettingsStore& settings, int sceneLengthSeconds) {
     switch (scene) {
     case SceneID::followers:
-        return lineCaption(settings, QStringLiteral("followerCaptionFirst"),
-                           QStringLiteral("followerCaptionSecond"),
-                           QStringLiteral("followerFontScale"), sceneLengthSeconds);
+        return lineCaption(settings, GalleryKeys::followerCaptionFirst,
+                           GalleryKeys::followerCaptionSecond, GalleryKeys::followerFontScale,
+                           sceneLengthSeconds);
     case SceneID::promotion:
-        return lineCaption(settings, QStringLiteral("promotionCaptionFirst"),
-                           QStringLiteral("promotionCaptionSecond"),
-                           QStringLiteral("promotionFontScale"), sceneLengthSeconds);
+        return lineCaption(settings, GalleryKeys::promotionCaptionFirst,
+                           GalleryKeys::promotionCaptionSecond, GalleryKeys::promotionFontScale,
+                           sceneLengthSeconds);
     case SceneID::winner:
-        return lineCaption(settings, QStringLiteral("winnerCaptionFirst"),
-                           QStringLiteral("winnerCaptionSecond"), QStringLiteral("winnerFontScale"),
+        return lineCaption(settings, GalleryKeys::winnerCaptionFirst,
+                           GalleryKeys::winnerCaptionSecond, GalleryKeys::winnerFontScale,
                            sceneLengthSeconds);
     // Keyed by the scene the user sees as "Birthday Blast" (the numbered one), not by the case
     // that happens to be called birthdayBlast ("Birthday confetti", which has no caption).
     case SceneID::numberedBirthday:
-        return nameCaption(settings, QStringLiteral("birthdayRecipient"),
-                           QStringLiteral("birthdayNameScale"));
+        return nameCaption(settings, GalleryKeys::birthdayRecipient,
+                           GalleryKeys::birthdayNameScale);
     case SceneID::anniversary:
-        return nameCaption(settings, QStringLiteral("anniversaryRecipient"),
-                           QStringLiteral("anniversaryNameScale"));
+        return nameCaption(settings, GalleryKeys::anniversaryRecipient,
+                           GalleryKeys::anniversaryNameScale);
     default:
         return MilestoneCaption{};
     }

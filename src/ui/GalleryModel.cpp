@@ -1,6 +1,7 @@
 #include "ui/GalleryModel.h"
 
 #include "content/Captions.h"
+#include "content/GalleryKeys.h"
 
 #include <cmath>
 
@@ -11,27 +12,27 @@ using namespace Qt::StringLiterals;
 namespace {
 
 namespace Key {
-const QString followerFirst = u"followerCaptionFirst"_s;
-const QString followerSecond = u"followerCaptionSecond"_s;
-const QString winnerFirst = u"winnerCaptionFirst"_s;
-const QString winnerSecond = u"winnerCaptionSecond"_s;
-const QString promotionFirst = u"promotionCaptionFirst"_s;
-const QString promotionSecond = u"promotionCaptionSecond"_s;
-const QString anniversaryRecipient = u"anniversaryRecipient"_s;
-const QString birthdayRecipient = u"birthdayRecipient"_s;
-const QString anniversaryNumber = u"anniversaryNumber"_s;
-const QString birthdayNumber = u"birthdayBlastNumber"_s;
-const QString promotionScale = u"promotionFontScale"_s;
-const QString followerScale = u"followerFontScale"_s;
-const QString winnerScale = u"winnerFontScale"_s;
-const QString winnerNameScale = u"winnerNameFontScale"_s;
-const QString anniversaryScale = u"anniversaryNameScale"_s;
-const QString birthdayScale = u"birthdayNameScale"_s;
-const QString winnerReveal = u"winnerRevealSeconds"_s;
-const QString revenue = u"milestoneRevenue"_s;
-const QString currency = u"milestoneCurrency"_s;
-const QString format = u"milestoneRevenueFormat"_s;
-const QString revenueScale = u"milestoneRevenueTextScale"_s;
+const QString followerFirst = GalleryKeys::followerCaptionFirst;
+const QString followerSecond = GalleryKeys::followerCaptionSecond;
+const QString winnerFirst = GalleryKeys::winnerCaptionFirst;
+const QString winnerSecond = GalleryKeys::winnerCaptionSecond;
+const QString promotionFirst = GalleryKeys::promotionCaptionFirst;
+const QString promotionSecond = GalleryKeys::promotionCaptionSecond;
+const QString anniversaryRecipient = GalleryKeys::anniversaryRecipient;
+const QString birthdayRecipient = GalleryKeys::birthdayRecipient;
+const QString anniversaryNumber = GalleryKeys::anniversaryNumber;
+const QString birthdayNumber = GalleryKeys::birthdayBlastNumber;
+const QString promotionScale = GalleryKeys::promotionFontScale;
+const QString followerScale = GalleryKeys::followerFontScale;
+const QString winnerScale = GalleryKeys::winnerFontScale;
+const QString winnerNameScale = GalleryKeys::winnerNameFontScale;
+const QString anniversaryScale = GalleryKeys::anniversaryNameScale;
+const QString birthdayScale = GalleryKeys::birthdayNameScale;
+const QString winnerReveal = GalleryKeys::winnerRevealSeconds;
+const QString revenue = GalleryKeys::milestoneRevenue;
+const QString currency = GalleryKeys::milestoneCurrency;
+const QString format = GalleryKeys::milestoneRevenueFormat;
+const QString revenueScale = GalleryKeys::milestoneRevenueTextScale;
 } // namespace Key
 
 bool isNumberScene(SceneID scene) {
