@@ -1,9 +1,15 @@
-// The curtain is a fixed picture that only slides: its paths are rebuilt per frame from w and h,
-// which is cheap next to the fills.
+// The curtain is a fixed picture that only slides: it is rasterised once per canvas and pixel
+// size (sixteen full-height gradient pleats cost tens of milliseconds a frame) and then drawn as
+// one image.
 
 #include "scenes/StageCurtain.h"
 
+#include "render/FrameCanvas.h"
+#include "services/RenderCaches.h"
+
+#include <QMutex>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -17,6 +23,17 @@ Color rgb(int r, int g, int b) {
     return Color::rgb255(r, g, b);
 }
 
+// Two pictures are kept (a display and a preview, say); each is keyed by everything it depends on.
+struct Picture {
+    double w = 0, h = 0, scale = 0;
+    QImage image;
+    std::uint64_t used = 0;
+};
+
+QMutex pictureMutex;
+std::array<Picture, 2> pictures;
+std::uint64_t pictureClock = 0;
+
 } // namespace
 
 void StageCurtain::stageCurtain(Surface context) const {
@@ -24,6 +41,65 @@ void StageCurtain::stageCurtain(Surface context) const {
         return;
     const double k = std::min(t / 0.46, 1.0);
     context.translateBy(0, (k * k * (3 - 2 * k) - 1) * h);
+    // The picture is used where the canvas is only scaled and moved; anything else draws directly.
+    const Affine& m = context.transform();
+    const double scale = m.a * context.environment().displayScale;
+    const bool upright = m.b == 0 && m.c == 0 && m.a > 0 && m.a == m.d;
+    const QSize pixels(int(std::ceil(w * m.a)), int(std::ceil(h * m.a)));
+    if (!upright || pixels.isEmpty() || std::int64_t(pixels.width()) * pixels.height() > 64 << 20) {
+        drawCurtain(context);
+        return;
+    }
+    static const int registered =
+        RenderCaches::add({QStringLiteral("curtain"), 0,
+                           [] {
+                               QMutexLocker lock(&pictureMutex);
+                               std::int64_t sum = 0;
+                               for (const Picture& p : pictures)
+                                   sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
+                               return sum;
+                           },
+                           [] {
+                               QMutexLocker lock(&pictureMutex);
+                               for (Picture& p : pictures)
+                                   p = Picture{};
+                           }});
+    (void)registered;
+    QImage image;
+    {
+        QMutexLocker lock(&pictureMutex);
+        Picture* found = nullptr;
+        for (Picture& p : pictures)
+            if (p.w == w && p.h == h && p.scale == scale && !p.image.isNull())
+                found = &p;
+        if (!found) {
+            found = &*std::min_element(
+                pictures.begin(), pictures.end(),
+                [](const Picture& a, const Picture& b) { return a.used < b.used; });
+            QImage made(pixels, QImage::Format_ARGB32_Premultiplied);
+            if (made.isNull()) {
+                lock.unlock();
+                drawCurtain(context);
+                return;
+            }
+            made.fill(Qt::transparent);
+            FrameCanvas canvas;
+            SurfaceEnvironment environment = context.environment();
+            environment.displayScale = 1;
+            Surface root = canvas.begin(made, &environment, false);
+            root.scaleBy(m.a, m.a);
+            drawCurtain(root);
+            canvas.end();
+            *found = Picture{w, h, scale, std::move(made), 0};
+        }
+        found->used = ++pictureClock;
+        image = found->image;
+    }
+    // The curtain fades as one picture, which is what drawing it as an image gives.
+    context.draw(Image(image, m.a).interpolation(Image::Interpolation::high), QRectF(0, 0, w, h));
+}
+
+void StageCurtain::drawCurtain(Surface context) const {
     const double c = std::max(0.0032 * std::min(w, h), 1.0);
 
     Path hem, inner, shape;

@@ -8,6 +8,8 @@ namespace jubrix {
 struct StageCurtain : FestivalArt {
     // The whole w × h curtain at time t: it drops in from above over 0.46 s and then hangs still.
     void stageCurtain(Surface context) const;
+    // The hanging curtain itself, drawn with its paths and gradients.
+    void drawCurtain(Surface context) const;
 };
 
 } // namespace jubrix

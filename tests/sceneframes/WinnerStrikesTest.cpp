@@ -2,6 +2,7 @@
 // what is drawn before and after the drumroll ends.
 
 #include "scenes/WinnerStrikes.h"
+#include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
 #include "scenes/StageCurtain.h"
 
@@ -106,15 +107,15 @@ TEST(WinnerStage, StrokesLiveForTheirOneAndAHalfSecondsAfterTheirDelay) {
 }
 
 TEST(StageCurtain, DropsFromAboveAndSettles) {
+    // The curtain is drawn as one picture of the canvas, slid into place.
     auto bounds = [](double t) {
         RecordingSurface rec;
         StageCurtain c;
         c.t = t;
         c.stageCurtain(rec.surface());
-        // The first fill is the curtain's own shape.
         QRectF all;
         for (const auto& op : rec.ops)
-            if (op.kind == Kind::fill) {
+            if (op.kind == Kind::image || op.kind == Kind::fill) {
                 all = op.deviceBounds;
                 break;
             }
@@ -126,8 +127,53 @@ TEST(StageCurtain, DropsFromAboveAndSettles) {
     EXPECT_NEAR(half.top(), -275, 1);
     const QRectF settled = bounds(0.46).second;
     EXPECT_NEAR(settled.top(), 0, 1);
-    EXPECT_NEAR(settled.bottom(), 550 * 0.989, 1.5) << "scalloped hem just above the bottom";
     EXPECT_EQ(bounds(5).second, settled);
+
+    // The picture's first fill is the curtain's own shape: a scalloped hem just above the bottom.
+    RecordingSurface rec;
+    StageCurtain c;
+    c.t = 5;
+    c.drawCurtain(rec.surface());
+    QRectF shape;
+    for (const auto& op : rec.ops)
+        if (op.kind == Kind::fill) {
+            shape = op.deviceBounds;
+            break;
+        }
+    EXPECT_NEAR(shape.top(), 0, 1);
+    EXPECT_NEAR(shape.bottom(), 550 * 0.989, 1.5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StageCurtain, ThePictureLooksLikeTheCurtainDrawnDirectly) {
+    auto draw = [](bool picture) {
+        QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment env;
+        Surface root = canvas.begin(img, &env);
+        root.scaleBy(0.5, 0.5); // a 960 x 550 design on half-size pixels
+        StageCurtain c;
+        c.t = 5;
+        if (picture)
+            c.stageCurtain(root);
+        else
+            c.drawCurtain(root);
+        canvas.end();
+        return img;
+    };
+    const QImage direct = draw(false), cached = draw(true);
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb a = direct.pixel(x, y), b = cached.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    EXPECT_LE(worst, 3);
+    EXPECT_GT(qAlpha(cached.pixel(240, 100)), 250) << "the curtain covers the stage";
 }
 
 } // namespace
