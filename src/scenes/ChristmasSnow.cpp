@@ -11,10 +11,6 @@ namespace {
 constexpr double stillTime = 12; // the frozen frame under reduce motion
 constexpr double stillGrowth = 0.7;
 
-double fract(double v) {
-    return v - std::floor(v);
-}
-
 } // namespace
 
 void ChristmasSnow::christmasSnow(Surface context, std::span<const SnowLedge> ledges,

@@ -11,14 +11,7 @@
 
 namespace jubrix {
 
-namespace {
-
-double smoothstep(double x) {
-    x = std::clamp(x, 0.0, 1.0);
-    return x * x * (3 - 2 * x);
-}
-
-} // namespace
+namespace {} // namespace
 
 void ClawMachine::clawMachine(Surface context) const {
     if (!(w > 0) || !(h > 0))

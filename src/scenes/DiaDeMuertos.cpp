@@ -23,10 +23,6 @@ double r(long long n) {
     return unitHash(n);
 }
 
-double fract(double x) {
-    return x - std::floor(x);
-}
-
 const ArtworkAsset* named(const char* name) {
     return FestivalAssets::find(QString::fromLatin1(name));
 }

@@ -6,10 +6,24 @@
 
 #include "render/Surface.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace jubrix {
 
 // The deterministic noise of every particle routine: the fractional part of sin(n) × 43758.5453.
 double unitHash(long long n);
+
+// The fractional part of x: 0 <= fract(x) < 1.
+inline double fract(double x) {
+    return x - std::floor(x);
+}
+
+// The smooth step from 0 to 1 over 0...1 (x clamped to that range).
+inline double smoothstep(double x) {
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * (3 - 2 * x);
+}
 
 struct FestivalArt {
     double w = 960;

@@ -20,10 +20,6 @@ double r(long long n) {
     return unitHash(n);
 }
 
-double fract(double x) {
-    return x - std::floor(x);
-}
-
 const std::array<const ArtworkAsset*, 3>& bubbleAssets() {
     static const std::array<const ArtworkAsset*, 3> assets = [] {
         std::array<const ArtworkAsset*, 3> a{};

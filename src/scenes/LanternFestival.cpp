@@ -59,10 +59,6 @@ double r(long long n) {
     return unitHash(n);
 }
 
-double fract(double x) {
-    return x - std::floor(x);
-}
-
 } // namespace
 
 std::span<const LanternIllustration> lanterns(HangingLantern style) {

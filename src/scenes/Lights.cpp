@@ -24,10 +24,6 @@ double r(long long n) {
     return unitHash(n);
 }
 
-double fract(double x) {
-    return x - std::floor(x);
-}
-
 const StrokeStyle roundStroke(double width) {
     return StrokeStyle(width, LineCap::round);
 }

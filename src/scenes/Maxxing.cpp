@@ -22,10 +22,6 @@ namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
 
-double fract(double x) {
-    return x - std::floor(x);
-}
-
 } // namespace
 
 double devicePixelsPerPoint(const Surface& context) {

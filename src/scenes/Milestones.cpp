@@ -44,10 +44,6 @@ const Palette& paletteFor(SceneID scene) {
     return scene == SceneID::followers ? silver : scene == SceneID::winner ? party : gold;
 }
 
-double smoothstep(double x) {
-    return x * x * (3 - 2 * x);
-}
-
 // The winner's title and name: cut to 32 user-visible characters, trimmed of white space and
 // line breaks.
 QString winnerLine(const QString& text) {

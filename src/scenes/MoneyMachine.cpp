@@ -25,11 +25,6 @@ double r(long long n) {
     return unitHash(n);
 }
 
-double smoothstep(double x) {
-    x = std::clamp(x, 0.0, 1.0);
-    return x * x * (3 - 2 * x);
-}
-
 } // namespace
 
 void MoneyMachine::flyingNote(Surface context, const Cutout& note, QPointF slot,

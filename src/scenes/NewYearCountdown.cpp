@@ -29,10 +29,6 @@ double r(long long n) {
     return unitHash(n);
 }
 
-double fract(double x) {
-    return x - std::floor(x);
-}
-
 struct Art {
     std::array<const ArtworkAsset*, 6> plush{};
     const ArtworkAsset* fluffyGreeting = FestivalAssets::find(u"countdown-fluffy-greeting");

@@ -29,10 +29,6 @@ double r(long long n) {
     return unitHash(n);
 }
 
-double fract(double x) {
-    return x - std::floor(x);
-}
-
 constexpr int goldContourGaps[10][10] = {
     {0, 3, 4, 4, 2, 4, 1, 6, 2, 1},   {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
     {3, 1, 1, 3, 5, 3, 4, 2, 3, 1},   {2, 3, 5, 2, 1, 2, 2, 4, 1, 4},

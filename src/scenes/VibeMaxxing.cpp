@@ -20,11 +20,6 @@ double r(long long n) {
     return unitHash(n);
 }
 
-double smoothstep(double x) {
-    x = std::clamp(x, 0.0, 1.0);
-    return x * x * (3 - 2 * x);
-}
-
 // Keys of the resting pictures, apart from the toy piles' (which use the toy).
 constexpr int fluffRoutine = 100;
 constexpr int smileyRoutine = 101;

@@ -74,10 +74,25 @@ std::int64_t totalCost() {
 }
 
 void trim() {
-    // Called without the lock held: a cache's trim takes its own lock.
-    for (const Entry& e : snapshot())
-        if (e.trim)
-            e.trim();
+    // Each trim runs without the registry's lock (it takes its cache's own), and may destroy
+    // objects that unregister other caches: so each entry is looked up again just before it runs.
+    std::vector<int> handles;
+    {
+        QMutexLocker lock(&registryMutex());
+        for (const Registered& r : entries())
+            handles.push_back(r.handle);
+    }
+    for (int handle : handles) {
+        std::function<void()> run;
+        {
+            QMutexLocker lock(&registryMutex());
+            for (const Registered& r : entries())
+                if (r.handle == handle)
+                    run = r.entry.trim;
+        }
+        if (run)
+            run();
+    }
 }
 
 } // namespace jubrix::RenderCaches
