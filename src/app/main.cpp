@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     GalleryApp gallery(instance.desktop(), instance.settingsStore(), instance.clockService(),
                        instance.displayProvider(), info);
     shell = &gallery;
+    if (ReduceMotionSource* reduce = instance.reduceMotionSource())
+        gallery.followReduceMotion(*reduce);
     gallery.openGallery();
     gallery.showTray();
     return app.exec();

@@ -1,5 +1,6 @@
 #include "ui/GalleryApp.h"
 
+#include "ui/Controls.h"
 #include "ui/Gallery.h"
 #include "ui/GalleryModel.h"
 #include "ui/MenuControls.h"
@@ -34,6 +35,7 @@ GalleryApp::~GalleryApp() {
 void GalleryApp::openGallery() {
     if (!window) {
         auto* m = new GalleryModel(desktop, settings, clock, &displays);
+        m->setReduceMotion(UiSettings::reduceMotion());
         window = new Gallery(*m, info);
         m->setParent(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -42,6 +44,18 @@ void GalleryApp::openGallery() {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void GalleryApp::followReduceMotion(ReduceMotionSource& source) {
+    reduceMotion = &source;
+    const auto apply = [this] {
+        const bool on = reduceMotion->reduceMotion();
+        UiSettings::setReduceMotion(on);
+        if (window)
+            window->model().setReduceMotion(on);
+    };
+    reduceMotionWatch = source.watch(apply);
+    apply();
 }
 
 bool GalleryApp::showTray() {

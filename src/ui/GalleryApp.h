@@ -4,6 +4,7 @@
 // command and the rule for when closing the window quits.
 
 #include "app/Desktop.h"
+#include "services/ReduceMotion.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,8 @@ public:
     bool showTray();
     Gallery* gallery() const { return window; }
     MenuControls& menu() const { return *menu_; }
+    // Follows the desktop's reduce-motion preference in the gallery's animations and preview.
+    void followReduceMotion(ReduceMotionSource& source);
 
 private:
     void galleryClosed();
@@ -48,6 +51,8 @@ private:
     GalleryModel* model = nullptr;
     std::unique_ptr<MenuControls> menu_;
     bool trayShown = false;
+    ReduceMotionSource* reduceMotion = nullptr;
+    SubscriptionHandle reduceMotionWatch;
 };
 
 } // namespace jubrix

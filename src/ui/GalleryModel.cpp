@@ -146,6 +146,7 @@ Playback GalleryModel::preview() const {
     Playback p;
     p.scene = scene_;
     p.preview = true;
+    p.reduceMotion = reduceMotion_;
     p.characterTopFraction = characterTopFraction();
     if (live()) {
         p.start = desktop_.started();
@@ -162,6 +163,13 @@ Playback GalleryModel::preview() const {
     p.revenue = enteredRevenue().value_or(RevenueAmount::sample());
     p.caption = enteredCaption();
     return p;
+}
+
+void GalleryModel::setReduceMotion(bool on) {
+    if (reduceMotion_ == on)
+        return;
+    reduceMotion_ = on;
+    Q_EMIT changed();
 }
 
 PanelSections GalleryModel::sections() const {

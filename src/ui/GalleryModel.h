@@ -83,6 +83,9 @@ public:
     // Fraction of the preview's height kept clear for a menu bar of proportional size.
     double characterTopFraction() const;
     PanelSections sections() const;
+    // The desktop's reduce-motion preference, followed by the preview.
+    void setReduceMotion(bool on);
+    bool reduceMotion() const { return reduceMotion_; }
 
     // --- stored settings and the run parameters derived from them
     GallerySettings stored() const { return GallerySettings::read(settings_); }
@@ -161,6 +164,7 @@ private:
     const Clock& clock_;
     const DisplayProvider* displays_;
     SceneID scene_ = SceneID::hanami;
+    bool reduceMotion_ = false;
     QDateTime start_;
     Timing timing_ = Timing::now;
     int seconds_ = 10;

@@ -1,8 +1,10 @@
 // The application around the gallery: the tray menu's actions and when closing the window quits.
 
 #include "support/Doubles.h"
+#include "ui/Controls.h"
 #include "ui/Gallery.h"
 #include "ui/GalleryApp.h"
+#include "ui/GalleryModel.h"
 #include "ui/MenuControls.h"
 
 #include <QMenu>
@@ -72,6 +74,28 @@ TEST_F(ShellFixture, ControlPlusCommaOpensTheAccountSheet) {
     QTest::keyClick(gallery, Qt::Key_Comma, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_TRUE(desktop.showingAccount());
+}
+
+TEST_F(ShellFixture, TheDesktopsReduceMotionReachesTheGalleryAndItsPreview) {
+    FakeReduceMotion preference;
+    app.openGallery();
+    app.followReduceMotion(preference);
+    EXPECT_FALSE(app.gallery()->model().preview().reduceMotion);
+
+    preference.set(true);
+    EXPECT_TRUE(UiSettings::reduceMotion());
+    EXPECT_TRUE(app.gallery()->model().preview().reduceMotion);
+    EXPECT_TRUE(app.gallery()->model().preview().paused()); // one still frame in the preview
+
+    // A gallery opened later starts with the preference as it stands.
+    app.gallery()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.openGallery();
+    EXPECT_TRUE(app.gallery()->model().preview().reduceMotion);
+
+    preference.set(false);
+    EXPECT_FALSE(UiSettings::reduceMotion());
+    EXPECT_FALSE(app.gallery()->model().preview().reduceMotion);
 }
 
 } // namespace

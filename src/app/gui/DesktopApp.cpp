@@ -78,6 +78,10 @@ QString DesktopApp::playFields(const QVariantMap& fields) {
     return {};
 }
 
+ReduceMotionSource* DesktopApp::reduceMotionSource() const {
+    return reduceMotion.get();
+}
+
 bool DesktopApp::claimRemote() {
     if (!remote)
         remote = std::make_unique<RemoteControlServer>(

@@ -24,6 +24,7 @@ class SystemClock;
 class X11OverlaySystem;
 class X11WindowList;
 class DesktopReduceMotion;
+class ReduceMotionSource;
 
 class DesktopApp final : public QObject {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     SettingsStore& settingsStore();
     const Clock& clockService() const;
     const DisplayProvider& displayProvider() const;
+    // The desktop's reduce-motion preference; none where it cannot be read.
+    ReduceMotionSource* reduceMotionSource() const;
 
     // Starts the request's run. A scene that plays until stopped ends after the request's
     // duration, or after `defaultEndlessSeconds`.
