@@ -1,5 +1,6 @@
 #include "render/LottiePlayer.h"
 
+#include "services/RenderCaches.h"
 #include "services/Resources.h"
 
 #include <QFile>
@@ -168,6 +169,11 @@ qint64 ClipAnimation::cachedBytes() const {
     for (const QImage& frame : cachedFrames)
         bytes += frame.sizeInBytes();
     return bytes;
+}
+
+void ClipAnimation::dropCachedFrames() {
+    cachedSize = {};
+    cachedFrames.clear();
 }
 
 ClipFrame ClipAnimation::render(const ClipState& state, bool disco) {
@@ -365,9 +371,27 @@ LottiePlayer::LottiePlayer(LottieClip clip)
                 });
             });
         });
+    // The worker holds the rendered loop; reads and drops wait for a render in progress.
+    cacheHandle = RenderCaches::add({QStringLiteral("clips"), RenderCaches::budgets.clips,
+                                     [weakWorker]() -> std::int64_t {
+                                         const auto w = weakWorker.lock();
+                                         if (!w)
+                                             return 0;
+                                         QMutexLocker lock(&w->mutex);
+                                         return w->animation ? w->animation->cachedBytes() : 0;
+                                     },
+                                     [weakWorker] {
+                                         const auto w = weakWorker.lock();
+                                         if (!w)
+                                             return;
+                                         QMutexLocker lock(&w->mutex);
+                                         if (w->animation)
+                                             w->animation->dropCachedFrames();
+                                     }});
 }
 
 LottiePlayer::~LottiePlayer() {
+    RenderCaches::remove(cacheHandle);
     worker->detach();
 }
 

@@ -6,6 +6,7 @@
 // disco lighting.
 
 #include "render/Surface.h"
+#include "services/RenderCaches.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -66,10 +67,11 @@ public:
 
     // A looping clip shows the same frames over and over: when a whole loop at the placed size
     // fits in this many bytes, each frame is rendered once and kept until the size changes.
-    static constexpr qint64 frameCacheBytes = 64ll * 1024 * 1024;
+    static constexpr qint64 frameCacheBytes = RenderCaches::budgets.clips;
     // Frames rendered by rlottie so far (tests and benchmarks watch this).
     int renderedFrames() const { return rendered; }
     qint64 cachedBytes() const;
+    void dropCachedFrames();
 
 private:
     explicit ClipAnimation(std::unique_ptr<rlottie::Animation> animation);
@@ -139,6 +141,7 @@ private:
     std::unique_ptr<ClipCoordinator> coordinator_;
     std::optional<ClipFrame> latest;
     bool loadStarted = false;
+    int cacheHandle = -1;
 };
 
 // Renders one state of a clip now and draws it into `rect`; for headless rendering.

@@ -17,7 +17,7 @@ struct CacheBudgets {
     std::int64_t images = 64 * MiB;
     std::int64_t lettering = 96 * MiB;
     std::int64_t sprites = 64 * MiB;
-    std::int64_t clips = 32 * MiB;
+    std::int64_t clips = 64 * MiB; // a clip player's rendered loop
     std::int64_t layers = 96 * MiB;
     std::int64_t sound = 192 * MiB;
 };

@@ -1,6 +1,7 @@
 #include "render/LottiePlayer.h"
 #include "render/RecordingSurface.h"
 #include "scenes/PlaybackView.h"
+#include "services/RenderCaches.h"
 #include "services/Resources.h"
 
 #include <gtest/gtest.h>
@@ -541,6 +542,31 @@ TEST_F(ClipFixture, DrawsTheLatestFrameIntoTheViewRect) {
     EXPECT_NEAR(bounds.top(), 20 + 50, 1e-9);
     EXPECT_NEAR(bounds.width(), 100, 1e-9);
     EXPECT_NEAR(bounds.height(), 50, 1e-9);
+}
+
+std::int64_t reportedClipBytes() {
+    for (const RenderCaches::Report& r : RenderCaches::report())
+        if (r.name == QStringLiteral("clips"))
+            return r.cost;
+    return 0;
+}
+
+TEST_F(ClipFixture, APlayersKeptLoopIsReportedAndDroppedWhenARunEnds) {
+    write(LottieClip::orangeCat, slidingSquare);
+    const std::int64_t before = reportedClipBytes();
+    {
+        LottiePlayer player(LottieClip::orangeCat);
+        ASSERT_TRUE(player.renderNow(0.2, 0, {100, 50}));
+        ASSERT_TRUE(player.renderNow(0.4, 0, {100, 50}));
+        EXPECT_EQ(reportedClipBytes() - before, 2 * 100 * 50 * 4);
+
+        RenderCaches::trim();
+        EXPECT_EQ(reportedClipBytes(), 0);
+        // The player still draws after a trim; it renders its frames again.
+        ASSERT_TRUE(player.renderNow(0.2, 0, {100, 50}));
+        EXPECT_EQ(reportedClipBytes(), 100 * 50 * 4);
+    }
+    EXPECT_EQ(reportedClipBytes(), 0) << "a player that has gone reports nothing";
 }
 
 TEST_F(ClipFixture, WorkerRendersTheNewestStateAfterLoading) {
