@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRawFont>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -52,7 +53,7 @@ QFont resolveFont(Style style) {
         font.setItalic(face.italic);
         font.setPixelSize(int(referenceSize));
         font.setHintingPreference(QFont::PreferNoHinting);
-        font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+        font.setStyleStrategy(QFont::PreferOutline); // scripts the face lacks come from another
         return font;
     }
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -166,13 +167,31 @@ QString familyFor(Style style) {
     return QFontInfo(fontFor(style)).family();
 }
 
+namespace {
+
+// Whether the face itself (not a fallback) has a glyph for every letter.
+bool covers(const QFont& font, const QString& text) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    for (const char32_t c : text.toUcs4())
+        if (!QChar::isSpace(c) && !raw.supportsCharacter(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::shared_ptr<const Layout> layout(const QString& text, Style style) {
     const QString key = keyName(style) + u'|' + text;
     if (auto cached = layouts().get(key))
         return *cached;
     if (text.isEmpty())
         return nullptr;
-    const QFont& font = fontFor(style);
+    QFont font = fontFor(style);
+    if (font.italic() && !covers(font, text)) {
+        // Fallback faces rarely carry other scripts in italic (and some scripts have none): the
+        // upright face keeps their letters from turning into boxes.
+        font.setItalic(false);
+    }
     QPainterPath line;
     line.addText(QPointF(0, 0), font, text);
     const QRectF bounds = line.boundingRect();

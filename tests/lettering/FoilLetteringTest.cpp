@@ -54,6 +54,21 @@ TEST_F(FoilLetteringTest, LayoutsAreKeyedByStyleAndCarryTheirDepth) {
     }
 }
 
+TEST_F(FoilLetteringTest, ScriptsTheFaceLacksAreDrawnFromAnotherFace) {
+    // Without a fallback every missing letter is the same empty box: beh and teh differ only in
+    // their dots, alef and bet in their whole shape.
+    const std::pair<const char16_t*, const char16_t*> pairs[] = {{u"\u0628", u"\u062A"},
+                                                                 {u"\u05D0", u"\u05D1"}};
+    for (Style style : allStyles)
+        for (const auto& [a, b] : pairs) {
+            const auto first = layout(QString::fromUtf16(a), style);
+            const auto second = layout(QString::fromUtf16(b), style);
+            ASSERT_TRUE(first && second) << keyName(style).toStdString();
+            EXPECT_NE(first->line, second->line)
+                << keyName(style).toStdString() << " " << QString::fromUtf16(a).toStdString();
+        }
+}
+
 TEST_F(FoilLetteringTest, EachStyleTakesItsFirstInstalledFace) {
     struct Case {
         Style style;
