@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -100,8 +101,18 @@ TEST(ResourceManifest, RejectsMalformedLines) {
     EXPECT_TRUE(
         parseManifest(QStringLiteral("image . a\n# note\nsheet Turntables b 8\n")).error.isEmpty());
     for (const char* bad : {"picture . a", "image a", "sheet Turntables b", "sheet Turntables b 7",
-                            "image . a extra"})
+                            "image . a extra", "sheet Turntables b 8 hangs", "clip Lottie c hangs"})
         EXPECT_FALSE(parseManifest(QString::fromLatin1(bad)).error.isEmpty()) << bad;
+}
+
+TEST(ResourceManifest, ReadsHowAnImageMeetsItsFrame) {
+    const Manifest m = parseManifest(
+        QStringLiteral("image . sky edge-to-edge\nimage . lantern hangs\nimage . star\n"));
+    ASSERT_TRUE(m.error.isEmpty()) << m.error.toStdString();
+    ASSERT_EQ(m.entries.size(), 3u);
+    EXPECT_TRUE(m.entries[0].edgeToEdge && !m.entries[0].hangs);
+    EXPECT_TRUE(!m.entries[1].edgeToEdge && m.entries[1].hangs);
+    EXPECT_TRUE(!m.entries[2].edgeToEdge && !m.entries[2].hangs);
 }
 
 TEST(SheetRule, SquareCellsInHalfAsManyRowsAsColumns) {
@@ -196,6 +207,16 @@ TEST_F(BrokenFiles, EachKindPassesWhenSoundAndFailsWhenBroken) {
           "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 "
           "10 10'><rect width='5' height='5' fill='url(#x)'/></svg>");
     write(QStringLiteral("garbage.svg"), "<svg");
+    // A lantern whose body runs past the right edge, one whose cord meets the top, and a mist too
+    // faint to see.
+    write(QStringLiteral("spills.svg"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 "
+                                        "10'><circle cx='7' cy='5' r='4' fill='#c03'/></svg>");
+    write(QStringLiteral("touches-top.svg"),
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect x='4.5' width='1' "
+          "height='4' fill='#840'/><circle cx='5' cy='6' r='3' fill='#c03'/></svg>");
+    write(QStringLiteral("faint.svg"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 "
+                                       "10'><circle cx='5' cy='5' r='3' fill='#fcd' "
+                                       "fill-opacity='0.4'/></svg>");
     writePng(QStringLiteral("twin.png"), 8, 8);
     write(QStringLiteral("twin.svg"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1 "
                                       "1'/>");
@@ -220,35 +241,45 @@ TEST_F(BrokenFiles, EachKindPassesWhenSoundAndFailsWhenBroken) {
         const char* folder;
         const char* name;
         int columns;
+        const char* flag; // the manifest's framing word, if any
         bool ok;
     } cases[] = {
-        {Kind::Image, "", "good", 0, true},
-        {Kind::Image, "", "no-radius", 0, false},
-        {Kind::Image, "", "dangling", 0, false},
-        {Kind::Image, "", "garbage", 0, false},
-        {Kind::Image, "", "twin", 0, false}, // the same name under two extensions
-        {Kind::Image, "", "absent", 0, false},
-        {Kind::Image, "", "bitmap", 0, true},
-        {Kind::Image, "", "truncated", 0, false},
-        {Kind::Sheet, "Turntables", "good-sheet", 4, true},
-        {Kind::Sheet, "Turntables", "good-sheet", 8, false},
-        {Kind::Sheet, "Turntables", "bad-sheet", 4, false},
-        {Kind::Strip, "", "flame-ok", 0, true},
-        {Kind::Strip, "", "flame-bad", 0, false},
-        {Kind::Strikes, "", "strikes-ok", 0, true},
-        {Kind::Strikes, "", "strikes-bad", 0, false},
-        {Kind::Clip, "Lottie", "good", 0, true},
-        {Kind::Clip, "Lottie", "empty", 0, false},
-        {Kind::Clip, "Lottie", "still", 0, false},
-        {Kind::Clip, "Lottie", "text", 0, false},
-        {Kind::Clip, "Lottie", "absent", 0, false},
+        {Kind::Image, "", "good", 0, "", true},
+        {Kind::Image, "", "no-radius", 0, "", false},
+        {Kind::Image, "", "dangling", 0, "", false},
+        {Kind::Image, "", "garbage", 0, "", false},
+        {Kind::Image, "", "twin", 0, "", false}, // the same name under two extensions
+        {Kind::Image, "", "absent", 0, "", false},
+        {Kind::Image, "", "bitmap", 0, "edge-to-edge", true},
+        {Kind::Image, "", "bitmap", 0, "", false}, // fills its frame
+        {Kind::Image, "", "spills", 0, "", false},
+        {Kind::Image, "", "spills", 0, "edge-to-edge", true},
+        {Kind::Image, "", "spills", 0, "hangs", false},
+        {Kind::Image, "", "touches-top", 0, "", false},
+        {Kind::Image, "", "touches-top", 0, "hangs", true},
+        {Kind::Image, "", "faint", 0, "", false},
+        {Kind::Image, "", "faint", 0, "edge-to-edge", false},
+        {Kind::Image, "", "truncated", 0, "", false},
+        {Kind::Sheet, "Turntables", "good-sheet", 4, "", true},
+        {Kind::Sheet, "Turntables", "good-sheet", 8, "", false},
+        {Kind::Sheet, "Turntables", "bad-sheet", 4, "", false},
+        {Kind::Strip, "", "flame-ok", 0, "", true},
+        {Kind::Strip, "", "flame-bad", 0, "", false},
+        {Kind::Strikes, "", "strikes-ok", 0, "", true},
+        {Kind::Strikes, "", "strikes-bad", 0, "", false},
+        {Kind::Clip, "Lottie", "good", 0, "", true},
+        {Kind::Clip, "Lottie", "empty", 0, "", false},
+        {Kind::Clip, "Lottie", "still", 0, "", false},
+        {Kind::Clip, "Lottie", "text", 0, "", false},
+        {Kind::Clip, "Lottie", "absent", 0, "", false},
     };
     for (const Case& c : cases) {
-        const Entry e{c.kind, QString::fromLatin1(c.folder), QString::fromLatin1(c.name),
-                      c.columns};
+        Entry e{c.kind, QString::fromLatin1(c.folder), QString::fromLatin1(c.name), c.columns};
+        e.edgeToEdge = std::strcmp(c.flag, "edge-to-edge") == 0;
+        e.hangs = std::strcmp(c.flag, "hangs") == 0;
         const QString problem = check(root(), e);
-        EXPECT_EQ(problem.isEmpty(), c.ok)
-            << kindName(c.kind).toStdString() << " " << c.name << ": " << problem.toStdString();
+        EXPECT_EQ(problem.isEmpty(), c.ok) << kindName(c.kind).toStdString() << " " << c.name << " "
+                                           << c.flag << ": " << problem.toStdString();
     }
 }
 
