@@ -460,6 +460,68 @@ void familyPages(const QString& root, const std::vector<Family>& families, const
     }
 }
 
+// One resource as a picture of about side pixels: images rasterised, sheets and strips whole,
+// clips at half their length.
+QImage preview(const QString& root, const Entry& e, int side) {
+    const QString path = locate(root, e);
+    if (path.isEmpty())
+        return {};
+    switch (e.kind) {
+    case Kind::Image:
+        return rasterise(path, side);
+    case Kind::Sheet:
+        return decodeWebp(path).scaled(2 * side, side, Qt::KeepAspectRatio,
+                                       Qt::SmoothTransformation);
+    case Kind::Strip:
+        return QImage(path).scaled(2 * side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    case Kind::Clip: {
+        QString why;
+        std::vector<QImage> frames;
+        if (loadClip(path, &why, {0.5}, side, &frames) && !frames.empty())
+            return frames.front();
+        return {};
+    }
+    case Kind::Strikes:
+        return {};
+    }
+    return {};
+}
+
+// Before and after pictures of the named resources, side by side on a checkerboard.
+void comparePages(const QString& before, const QString& after, const std::vector<Entry>& entries,
+                  const QString& out, QStringList* written) {
+    const int side = 384;
+    for (const Entry& e : entries) {
+        const QImage a = preview(before, e, side), b = preview(after, e, side);
+        const int w = std::max(std::max(a.width(), b.width()), side);
+        const int h = std::max(std::max(a.height(), b.height()), side / 2);
+        QImage page(2 * w + 3 * Pages::margin, h + Pages::header + 2 * Pages::margin,
+                    QImage::Format_ARGB32_Premultiplied);
+        page.fill(pageColour);
+        QPainter p(&page);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(inkColour);
+        const QRect left(Pages::margin, Pages::header + Pages::margin, w, h);
+        const QRect right = left.translated(w + Pages::margin, 0);
+        p.drawText(QRect(Pages::margin, 8, page.width(), Pages::header - 8),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("%1: before (left), after (right)").arg(label(e)));
+        for (const auto& [box, img] : {std::pair{left, a}, std::pair{right, b}}) {
+            checkerboard(p, box);
+            if (img.isNull())
+                missingCell(p, box, QStringLiteral("missing"));
+            else
+                drawFitted(p, box, img);
+        }
+        p.end();
+        const QString file = QStringLiteral("%1/compare-%2.png").arg(out, e.name);
+        if (page.save(file))
+            written->append(file);
+        else
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -487,10 +549,15 @@ int main(int argc, char** argv) {
         QStringLiteral("Scene families and the sizes they draw images at (default: the source "
                        "tree's)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption compareOpt(
+        QStringLiteral("compare"),
+        QStringLiteral("Only write before/after pages of the named resources (comma separated), "
+                       "the before pictures taken from the resources tree DIR."),
+        QStringLiteral("DIR:NAMES"));
     const QCommandLineOption checkOpt(
         QStringLiteral("check"),
         QStringLiteral("Only list missing or broken resources; exit status 1 if there are any."));
-    cli.addOptions({outOpt, resOpt, manOpt, famOpt, checkOpt});
+    cli.addOptions({outOpt, resOpt, manOpt, famOpt, compareOpt, checkOpt});
     cli.process(app);
 
     const QString root =
@@ -528,8 +595,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
         return 2;
     }
-    std::vector<Entry> images, sheets, clips;
     QStringList written;
+    if (cli.isSet(compareOpt)) {
+        const QString value = cli.value(compareOpt);
+        const qsizetype colon = value.lastIndexOf(u':');
+        const QStringList names = value.mid(colon + 1).split(u',', Qt::SkipEmptyParts);
+        std::vector<Entry> chosen;
+        for (const QString& n : names) {
+            const auto it = std::find_if(manifest.entries.begin(), manifest.entries.end(),
+                                         [&](const Entry& e) { return e.name == n; });
+            if (it == manifest.entries.end()) {
+                std::fprintf(stderr, "not in the manifest: %s\n", qPrintable(n));
+                return 2;
+            }
+            chosen.push_back(*it);
+        }
+        comparePages(value.left(colon), root, chosen, out, &written);
+        for (const QString& f : written)
+            std::printf("%s\n", qPrintable(f));
+        return written.size() == qsizetype(chosen.size()) ? 0 : 1;
+    }
+    std::vector<Entry> images, sheets, clips;
     for (const Entry& e : manifest.entries) {
         if (e.kind == Kind::Image)
             images.push_back(e);
