@@ -168,8 +168,13 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
-    void writeWebp(const QString& name, int w, int h) {
+    // Opaque grey; with a cell size, each cell's border is left clear as a sound sheet's is.
+    void writeWebp(const QString& name, int w, int h, int cell = 0) {
         std::vector<uint8_t> rgba(size_t(w * h * 4), 200);
+        for (int y = 0; cell > 0 && y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (x % cell == 0 || x % cell == cell - 1 || y % cell == 0 || y % cell == cell - 1)
+                    rgba[size_t((y * w + x) * 4 + 3)] = 0;
         uint8_t* out = nullptr;
         const size_t n = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out);
         ASSERT_GT(n, 0u);
@@ -222,7 +227,8 @@ TEST_F(BrokenFiles, EachKindPassesWhenSoundAndFailsWhenBroken) {
                                       "1'/>");
     writePng(QStringLiteral("bitmap.png"), 40, 20);
     write(QStringLiteral("truncated.png"), "\x89PNG\r\n");
-    writeWebp(QStringLiteral("Turntables/good-sheet.webp"), 12, 6);
+    writeWebp(QStringLiteral("Turntables/good-sheet.webp"), 12, 6, 3);
+    writeWebp(QStringLiteral("Turntables/crowded-sheet.webp"), 12, 6);
     writeWebp(QStringLiteral("Turntables/bad-sheet.webp"), 12, 12);
     writePng(QStringLiteral("flame-ok.png"), 320, 200);
     writePng(QStringLiteral("flame-bad.png"), 300, 200);
@@ -263,6 +269,7 @@ TEST_F(BrokenFiles, EachKindPassesWhenSoundAndFailsWhenBroken) {
         {Kind::Sheet, "Turntables", "good-sheet", 4, "", true},
         {Kind::Sheet, "Turntables", "good-sheet", 8, "", false},
         {Kind::Sheet, "Turntables", "bad-sheet", 4, "", false},
+        {Kind::Sheet, "Turntables", "crowded-sheet", 4, "", false}, // toys touch their cells
         {Kind::Strip, "", "flame-ok", 0, "", true},
         {Kind::Strip, "", "flame-bad", 0, "", false},
         {Kind::Strikes, "", "strikes-ok", 0, "", true},

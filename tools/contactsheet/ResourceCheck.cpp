@@ -324,6 +324,26 @@ QString framingProblems(const Framing& f, bool edgeToEdge, bool hangs) {
     return out.join(QStringLiteral("; "));
 }
 
+QString cellProblems(const QImage& sheet, int columns) {
+    const int cell = sheet.width() / columns;
+    const QImage img = sheet.convertToFormat(QImage::Format_ARGB32);
+    QStringList cut;
+    for (int index = 0; index < columns * (columns / 2); ++index) {
+        const int x0 = (index % columns) * cell, y0 = (index / columns) * cell;
+        bool touches = false;
+        for (int k = 0; k < cell && !touches; ++k)
+            touches = qAlpha(img.pixel(x0 + k, y0)) >= solidAlpha ||
+                      qAlpha(img.pixel(x0 + k, y0 + cell - 1)) >= solidAlpha ||
+                      qAlpha(img.pixel(x0, y0 + k)) >= solidAlpha ||
+                      qAlpha(img.pixel(x0 + cell - 1, y0 + k)) >= solidAlpha;
+        if (touches)
+            cut << QString::number(index);
+    }
+    if (cut.isEmpty())
+        return {};
+    return QStringLiteral("frames cut by their cell: %1").arg(cut.join(QStringLiteral(", ")));
+}
+
 QImage rasterise(const QString& path, int side) {
     QImage src;
     QSizeF natural;
@@ -479,7 +499,12 @@ QString check(const QString& root, const Entry& entry) {
         const QSize s = bitmapSize(path);
         if (!s.isValid() || s.isEmpty())
             return QStringLiteral("WebP header unreadable");
-        return sheetRule(s.width(), s.height(), entry.columns);
+        if (QString why = sheetRule(s.width(), s.height(), entry.columns); !why.isEmpty())
+            return why;
+        const QImage sheet = decodeWebp(path);
+        if (sheet.isNull())
+            return QStringLiteral("WebP does not decode");
+        return cellProblems(sheet, entry.columns);
     }
     case Kind::Strip: {
         const QImage img(path);

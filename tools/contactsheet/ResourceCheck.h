@@ -62,6 +62,9 @@ std::optional<Framing> measureFraming(const QString& path);
 // image may touch the top).
 QString framingProblems(const Framing& framing, bool edgeToEdge, bool hangs = false);
 
+// Empty when no frame of a sheet of square cells has solid pixels on its cell's border.
+QString cellProblems(const QImage& sheet, int columns);
+
 // Decoders shared with the contact sheet.
 QImage decodeWebp(const QString& path);
 // Reads the pixel size from the header only; invalid when unreadable.
