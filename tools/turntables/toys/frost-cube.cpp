@@ -31,8 +31,8 @@ Material surface(int, V3 p, V3& n) {
     float crack = std::fabs(noise3(cubeSpace(p) * 4.2f + v3(1.7f)) - 0.5f);
     m.frost = std::max(m.frost, (1 - smoothstep(0.0f, 0.025f, crack)) * 0.45f);
     m.optics = Optics::Ice;
-    m.albedo = lin(196, 236, 255);
-    m.absorb = v3(0.7f, 0.22f, 0.08f);
+    m.albedo = lin(172, 226, 255);
+    m.absorb = v3(1.15f, 0.32f, 0.08f);
     m.density = 1.1f;
     m.ior = 1.31f;
     m.rough = 0.04f;
