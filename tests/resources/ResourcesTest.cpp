@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -72,6 +73,30 @@ TEST(RequestedResources, StrikeFileDecodes) {
 }
 TEST(RequestedResources, ClipsLoadAndDraw) {
     expectAllPresentAndSound(Kind::Clip);
+}
+
+// The disco Santa clip fills the display in its scene, so Santa must span most of the clip's
+// height at every point of his swing, not hang small in the middle of it.
+TEST(RequestedResources, HangingSantaFillsTheHeightOfItsClip) {
+    const QString path =
+        locate(QStringLiteral(JUBRIX_TEST_RESOURCES),
+               Entry{Kind::Clip, QStringLiteral("Lottie"), QStringLiteral("hanging-santa")});
+    ASSERT_FALSE(path.isEmpty());
+    QString why;
+    std::vector<QImage> frames;
+    ASSERT_TRUE(loadClip(path, &why, {0, 0.25, 0.5, 0.75}, 400, &frames)) << why.toStdString();
+    for (const QImage& f : frames) {
+        int top = f.height(), bottom = -1;
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x)
+                if (qAlpha(f.pixel(x, y)) >= 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    break;
+                }
+        EXPECT_GE(bottom - top + 1, 0.8 * f.height()) << "drawn rows " << top << ".." << bottom;
+        EXPECT_LT(bottom, f.height() - 1) << "boots cut by the bottom edge";
+    }
 }
 
 TEST(RequestedResources, CreditsPageIsInstalled) {
