@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -73,6 +75,30 @@ TEST(RequestedResources, ClipsLoadAndDraw) {
     expectAllPresentAndSound(Kind::Clip);
 }
 
+// The disco Santa clip fills the display in its scene, so Santa must span most of the clip's
+// height at every point of his swing, not hang small in the middle of it.
+TEST(RequestedResources, HangingSantaFillsTheHeightOfItsClip) {
+    const QString path =
+        locate(QStringLiteral(JUBRIX_TEST_RESOURCES),
+               Entry{Kind::Clip, QStringLiteral("Lottie"), QStringLiteral("hanging-santa")});
+    ASSERT_FALSE(path.isEmpty());
+    QString why;
+    std::vector<QImage> frames;
+    ASSERT_TRUE(loadClip(path, &why, {0, 0.25, 0.5, 0.75}, 400, &frames)) << why.toStdString();
+    for (const QImage& f : frames) {
+        int top = f.height(), bottom = -1;
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x)
+                if (qAlpha(f.pixel(x, y)) >= 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    break;
+                }
+        EXPECT_GE(bottom - top + 1, 0.8 * f.height()) << "drawn rows " << top << ".." << bottom;
+        EXPECT_LT(bottom, f.height() - 1) << "boots cut by the bottom edge";
+    }
+}
+
 TEST(RequestedResources, CreditsPageIsInstalled) {
     // The tray menu's credit item opens this file from the resources tree.
     QFile credits(QStringLiteral(JUBRIX_TEST_RESOURCES) + QStringLiteral("/CREDITS.md"));
@@ -100,8 +126,18 @@ TEST(ResourceManifest, RejectsMalformedLines) {
     EXPECT_TRUE(
         parseManifest(QStringLiteral("image . a\n# note\nsheet Turntables b 8\n")).error.isEmpty());
     for (const char* bad : {"picture . a", "image a", "sheet Turntables b", "sheet Turntables b 7",
-                            "image . a extra"})
+                            "image . a extra", "sheet Turntables b 8 hangs", "clip Lottie c hangs"})
         EXPECT_FALSE(parseManifest(QString::fromLatin1(bad)).error.isEmpty()) << bad;
+}
+
+TEST(ResourceManifest, ReadsHowAnImageMeetsItsFrame) {
+    const Manifest m = parseManifest(
+        QStringLiteral("image . sky edge-to-edge\nimage . lantern hangs\nimage . star\n"));
+    ASSERT_TRUE(m.error.isEmpty()) << m.error.toStdString();
+    ASSERT_EQ(m.entries.size(), 3u);
+    EXPECT_TRUE(m.entries[0].edgeToEdge && !m.entries[0].hangs);
+    EXPECT_TRUE(!m.entries[1].edgeToEdge && m.entries[1].hangs);
+    EXPECT_TRUE(!m.entries[2].edgeToEdge && !m.entries[2].hangs);
 }
 
 TEST(SheetRule, SquareCellsInHalfAsManyRowsAsColumns) {
@@ -157,8 +193,13 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
-    void writeWebp(const QString& name, int w, int h) {
+    // Opaque grey; with a cell size, each cell's border is left clear as a sound sheet's is.
+    void writeWebp(const QString& name, int w, int h, int cell = 0) {
         std::vector<uint8_t> rgba(size_t(w * h * 4), 200);
+        for (int y = 0; cell > 0 && y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (x % cell == 0 || x % cell == cell - 1 || y % cell == 0 || y % cell == cell - 1)
+                    rgba[size_t((y * w + x) * 4 + 3)] = 0;
         uint8_t* out = nullptr;
         const size_t n = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out);
         ASSERT_GT(n, 0u);
@@ -196,12 +237,23 @@ TEST_F(BrokenFiles, EachKindPassesWhenSoundAndFailsWhenBroken) {
           "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 "
           "10 10'><rect width='5' height='5' fill='url(#x)'/></svg>");
     write(QStringLiteral("garbage.svg"), "<svg");
+    // A lantern whose body runs past the right edge, one whose cord meets the top, and a mist too
+    // faint to see.
+    write(QStringLiteral("spills.svg"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 "
+                                        "10'><circle cx='7' cy='5' r='4' fill='#c03'/></svg>");
+    write(QStringLiteral("touches-top.svg"),
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect x='4.5' width='1' "
+          "height='4' fill='#840'/><circle cx='5' cy='6' r='3' fill='#c03'/></svg>");
+    write(QStringLiteral("faint.svg"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 "
+                                       "10'><circle cx='5' cy='5' r='3' fill='#fcd' "
+                                       "fill-opacity='0.4'/></svg>");
     writePng(QStringLiteral("twin.png"), 8, 8);
     write(QStringLiteral("twin.svg"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1 "
                                       "1'/>");
     writePng(QStringLiteral("bitmap.png"), 40, 20);
     write(QStringLiteral("truncated.png"), "\x89PNG\r\n");
-    writeWebp(QStringLiteral("Turntables/good-sheet.webp"), 12, 6);
+    writeWebp(QStringLiteral("Turntables/good-sheet.webp"), 12, 6, 3);
+    writeWebp(QStringLiteral("Turntables/crowded-sheet.webp"), 12, 6);
     writeWebp(QStringLiteral("Turntables/bad-sheet.webp"), 12, 12);
     writePng(QStringLiteral("flame-ok.png"), 320, 200);
     writePng(QStringLiteral("flame-bad.png"), 300, 200);
@@ -220,35 +272,46 @@ TEST_F(BrokenFiles, EachKindPassesWhenSoundAndFailsWhenBroken) {
         const char* folder;
         const char* name;
         int columns;
+        const char* flag; // the manifest's framing word, if any
         bool ok;
     } cases[] = {
-        {Kind::Image, "", "good", 0, true},
-        {Kind::Image, "", "no-radius", 0, false},
-        {Kind::Image, "", "dangling", 0, false},
-        {Kind::Image, "", "garbage", 0, false},
-        {Kind::Image, "", "twin", 0, false}, // the same name under two extensions
-        {Kind::Image, "", "absent", 0, false},
-        {Kind::Image, "", "bitmap", 0, true},
-        {Kind::Image, "", "truncated", 0, false},
-        {Kind::Sheet, "Turntables", "good-sheet", 4, true},
-        {Kind::Sheet, "Turntables", "good-sheet", 8, false},
-        {Kind::Sheet, "Turntables", "bad-sheet", 4, false},
-        {Kind::Strip, "", "flame-ok", 0, true},
-        {Kind::Strip, "", "flame-bad", 0, false},
-        {Kind::Strikes, "", "strikes-ok", 0, true},
-        {Kind::Strikes, "", "strikes-bad", 0, false},
-        {Kind::Clip, "Lottie", "good", 0, true},
-        {Kind::Clip, "Lottie", "empty", 0, false},
-        {Kind::Clip, "Lottie", "still", 0, false},
-        {Kind::Clip, "Lottie", "text", 0, false},
-        {Kind::Clip, "Lottie", "absent", 0, false},
+        {Kind::Image, "", "good", 0, "", true},
+        {Kind::Image, "", "no-radius", 0, "", false},
+        {Kind::Image, "", "dangling", 0, "", false},
+        {Kind::Image, "", "garbage", 0, "", false},
+        {Kind::Image, "", "twin", 0, "", false}, // the same name under two extensions
+        {Kind::Image, "", "absent", 0, "", false},
+        {Kind::Image, "", "bitmap", 0, "edge-to-edge", true},
+        {Kind::Image, "", "bitmap", 0, "", false}, // fills its frame
+        {Kind::Image, "", "spills", 0, "", false},
+        {Kind::Image, "", "spills", 0, "edge-to-edge", true},
+        {Kind::Image, "", "spills", 0, "hangs", false},
+        {Kind::Image, "", "touches-top", 0, "", false},
+        {Kind::Image, "", "touches-top", 0, "hangs", true},
+        {Kind::Image, "", "faint", 0, "", false},
+        {Kind::Image, "", "faint", 0, "edge-to-edge", false},
+        {Kind::Image, "", "truncated", 0, "", false},
+        {Kind::Sheet, "Turntables", "good-sheet", 4, "", true},
+        {Kind::Sheet, "Turntables", "good-sheet", 8, "", false},
+        {Kind::Sheet, "Turntables", "bad-sheet", 4, "", false},
+        {Kind::Sheet, "Turntables", "crowded-sheet", 4, "", false}, // toys touch their cells
+        {Kind::Strip, "", "flame-ok", 0, "", true},
+        {Kind::Strip, "", "flame-bad", 0, "", false},
+        {Kind::Strikes, "", "strikes-ok", 0, "", true},
+        {Kind::Strikes, "", "strikes-bad", 0, "", false},
+        {Kind::Clip, "Lottie", "good", 0, "", true},
+        {Kind::Clip, "Lottie", "empty", 0, "", false},
+        {Kind::Clip, "Lottie", "still", 0, "", false},
+        {Kind::Clip, "Lottie", "text", 0, "", false},
+        {Kind::Clip, "Lottie", "absent", 0, "", false},
     };
     for (const Case& c : cases) {
-        const Entry e{c.kind, QString::fromLatin1(c.folder), QString::fromLatin1(c.name),
-                      c.columns};
+        Entry e{c.kind, QString::fromLatin1(c.folder), QString::fromLatin1(c.name), c.columns};
+        e.edgeToEdge = std::strcmp(c.flag, "edge-to-edge") == 0;
+        e.hangs = std::strcmp(c.flag, "hangs") == 0;
         const QString problem = check(root(), e);
-        EXPECT_EQ(problem.isEmpty(), c.ok)
-            << kindName(c.kind).toStdString() << " " << c.name << ": " << problem.toStdString();
+        EXPECT_EQ(problem.isEmpty(), c.ok) << kindName(c.kind).toStdString() << " " << c.name << " "
+                                           << c.flag << ": " << problem.toStdString();
     }
 }
 

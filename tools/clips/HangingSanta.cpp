@@ -250,7 +250,8 @@ Clip hangingSanta() {
     rig.add(santa());
     rig.pivot({800, 0});
     rig.xf().rotation = wave({0}, {4}, 120, 0, loop);
-    rig.xf().scale = Prop({74, 74});
+    // The clip fills the display: Santa hangs from the top edge to just above the bottom one.
+    rig.xf().scale = Prop({112, 112});
     clip.layers.push_back(rig);
     return clip;
 }

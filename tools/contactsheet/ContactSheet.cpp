@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -331,6 +332,196 @@ void clipPages(const QString& root, const std::vector<Entry>& clips, const QStri
     *written += pages.finish();
 }
 
+// A family page: the images one family of scenes draws, at the size it draws them on a 1920 x 1080
+// display, over a desktop with a window and a dock, because that is where the user sees them.
+struct FamilyImage {
+    QString name;
+    bool byHeight = false;
+    double units = 0;
+};
+struct Family {
+    QString title;
+    std::vector<FamilyImage> images;
+};
+
+std::vector<Family> readFamilies(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot read ") + path;
+        return {};
+    }
+    std::vector<Family> out;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].section(u'#', 0, 0).simplified();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("family "))) {
+            out.push_back({line.mid(7), {}});
+            continue;
+        }
+        const QStringList w = line.split(u' ');
+        bool ok = false;
+        const double units = w.size() == 3 ? w[2].toDouble(&ok) : 0;
+        if (out.empty() || !ok || units <= 0 || (w[1] != u"width" && w[1] != u"height")) {
+            *error = QStringLiteral("%1 line %2: expected \"NAME width|height N\" after a family")
+                         .arg(path)
+                         .arg(i + 1);
+            return {};
+        }
+        out.back().images.push_back({w[0], w[1] == u"height", units});
+    }
+    return out;
+}
+
+void desktop(QPainter& p, const QRect& r) {
+    QLinearGradient sky(r.topLeft(), r.bottomRight());
+    sky.setColorAt(0, QColor(38, 62, 104));
+    sky.setColorAt(0.55, QColor(74, 104, 140));
+    sky.setColorAt(1, QColor(160, 128, 150));
+    p.fillRect(r, sky);
+    // A document window and a dock, as on a working desktop.
+    const QRect window(r.width() * 52 / 100, r.height() * 38 / 100, r.width() * 40 / 100,
+                       r.height() * 46 / 100);
+    p.fillRect(window.translated(6, 8), QColor(0, 0, 0, 50));
+    p.fillRect(window, QColor(246, 246, 244));
+    p.fillRect(QRect(window.topLeft(), QSize(window.width(), 34)), QColor(222, 222, 226));
+    for (int k = 0; k < 9; ++k)
+        p.fillRect(QRect(window.left() + 40, window.top() + 70 + 34 * k,
+                         window.width() * (k % 3 == 2 ? 45 : 80) / 100, 12),
+                   QColor(200, 202, 208));
+    const QRect dock(r.center().x() - 360, r.bottom() - 70, 720, 58);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 70));
+    p.drawRoundedRect(dock, 16, 16);
+    for (int k = 0; k < 10; ++k) {
+        p.setBrush(QColor::fromHsv((k * 37) % 360, 120, 220));
+        p.drawRoundedRect(QRect(dock.left() + 18 + 70 * k, dock.top() + 7, 44, 44), 10, 10);
+    }
+}
+
+void familyPages(const QString& root, const std::vector<Family>& families, const QString& out,
+                 QStringList* written) {
+    const QSize screen(1920, 1080);
+    const double scale = std::min(screen.width() / 960.0, screen.height() / 550.0);
+    int number = 0;
+    for (const Family& family : families) {
+        QImage page(screen, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&page);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        desktop(p, page.rect());
+        QFont f = p.font();
+        f.setPixelSize(24);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(32, 16, screen.width() - 64, 40), Qt::AlignLeft | Qt::AlignVCenter,
+                   family.title + QStringLiteral("  (as drawn on a 1920 x 1080 display)"));
+        f.setPixelSize(13);
+        f.setBold(false);
+        p.setFont(f);
+        int x = 40, y = 90, rowHeight = 0;
+        for (const FamilyImage& fi : family.images) {
+            const QString path = locate(root, Entry{Kind::Image, {}, fi.name});
+            const QImage natural = path.isEmpty() ? QImage() : rasterise(path, 256);
+            const double px = fi.units * scale;
+            QSize size(64, 64);
+            if (!natural.isNull()) {
+                const double aspect = double(natural.width()) / natural.height();
+                size = fi.byHeight ? QSize(int(std::lround(px * aspect)), int(std::lround(px)))
+                                   : QSize(int(std::lround(px)), int(std::lround(px / aspect)));
+                size = size.expandedTo({1, 1});
+            }
+            const int cellWidth = std::max(size.width(), 110);
+            if (x + cellWidth > screen.width() - 40) {
+                x = 40;
+                y += rowHeight + 40;
+                rowHeight = 0;
+            }
+            const QRect box(x + (cellWidth - size.width()) / 2, y, size.width(), size.height());
+            if (natural.isNull())
+                missingCell(p, box, QStringLiteral("missing"));
+            else
+                p.drawImage(box, rasterise(path, std::max(size.width(), size.height())));
+            p.setPen(QColor(255, 255, 255, 230));
+            p.drawText(QRect(x - 10, y + size.height() + 4, cellWidth + 20, 18),
+                       Qt::AlignHCenter | Qt::AlignTop, fi.name);
+            rowHeight = std::max(rowHeight, size.height());
+            x += cellWidth + 28;
+        }
+        p.end();
+        const QString file =
+            QStringLiteral("%1/family-%2.png").arg(out).arg(++number, 2, 10, QChar(u'0'));
+        if (page.save(file))
+            written->append(file);
+        else
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    }
+}
+
+// One resource as a picture of about side pixels: images rasterised, sheets and strips whole,
+// clips at half their length.
+QImage preview(const QString& root, const Entry& e, int side) {
+    const QString path = locate(root, e);
+    if (path.isEmpty())
+        return {};
+    switch (e.kind) {
+    case Kind::Image:
+        return rasterise(path, side);
+    case Kind::Sheet:
+        return decodeWebp(path).scaled(2 * side, side, Qt::KeepAspectRatio,
+                                       Qt::SmoothTransformation);
+    case Kind::Strip:
+        return QImage(path).scaled(2 * side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    case Kind::Clip: {
+        QString why;
+        std::vector<QImage> frames;
+        if (loadClip(path, &why, {0.5}, side, &frames) && !frames.empty())
+            return frames.front();
+        return {};
+    }
+    case Kind::Strikes:
+        return {};
+    }
+    return {};
+}
+
+// Before and after pictures of the named resources, side by side on a checkerboard.
+void comparePages(const QString& before, const QString& after, const std::vector<Entry>& entries,
+                  const QString& out, QStringList* written) {
+    const int side = 384;
+    for (const Entry& e : entries) {
+        const QImage a = preview(before, e, side), b = preview(after, e, side);
+        const int w = std::max(std::max(a.width(), b.width()), side);
+        const int h = std::max(std::max(a.height(), b.height()), side / 2);
+        QImage page(2 * w + 3 * Pages::margin, h + Pages::header + 2 * Pages::margin,
+                    QImage::Format_ARGB32_Premultiplied);
+        page.fill(pageColour);
+        QPainter p(&page);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(inkColour);
+        const QRect left(Pages::margin, Pages::header + Pages::margin, w, h);
+        const QRect right = left.translated(w + Pages::margin, 0);
+        p.drawText(QRect(Pages::margin, 8, page.width(), Pages::header - 8),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("%1: before (left), after (right)").arg(label(e)));
+        for (const auto& [box, img] : {std::pair{left, a}, std::pair{right, b}}) {
+            checkerboard(p, box);
+            if (img.isNull())
+                missingCell(p, box, QStringLiteral("missing"));
+            else
+                drawFitted(p, box, img);
+        }
+        p.end();
+        const QString file = QStringLiteral("%1/compare-%2.png").arg(out, e.name);
+        if (page.save(file))
+            written->append(file);
+        else
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -353,10 +544,20 @@ int main(int argc, char** argv) {
     const QCommandLineOption manOpt(
         QStringLiteral("manifest"),
         QStringLiteral("Resource manifest (default: the source tree's)."), QStringLiteral("FILE"));
+    const QCommandLineOption famOpt(
+        QStringLiteral("families"),
+        QStringLiteral("Scene families and the sizes they draw images at (default: the source "
+                       "tree's)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption compareOpt(
+        QStringLiteral("compare"),
+        QStringLiteral("Only write before/after pages of the named resources (comma separated), "
+                       "the before pictures taken from the resources tree DIR."),
+        QStringLiteral("DIR:NAMES"));
     const QCommandLineOption checkOpt(
         QStringLiteral("check"),
         QStringLiteral("Only list missing or broken resources; exit status 1 if there are any."));
-    cli.addOptions({outOpt, resOpt, manOpt, checkOpt});
+    cli.addOptions({outOpt, resOpt, manOpt, famOpt, compareOpt, checkOpt});
     cli.process(app);
 
     const QString root =
@@ -394,8 +595,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
         return 2;
     }
-    std::vector<Entry> images, sheets, clips;
     QStringList written;
+    if (cli.isSet(compareOpt)) {
+        const QString value = cli.value(compareOpt);
+        const qsizetype colon = value.lastIndexOf(u':');
+        const QStringList names = value.mid(colon + 1).split(u',', Qt::SkipEmptyParts);
+        std::vector<Entry> chosen;
+        for (const QString& n : names) {
+            const auto it = std::find_if(manifest.entries.begin(), manifest.entries.end(),
+                                         [&](const Entry& e) { return e.name == n; });
+            if (it == manifest.entries.end()) {
+                std::fprintf(stderr, "not in the manifest: %s\n", qPrintable(n));
+                return 2;
+            }
+            chosen.push_back(*it);
+        }
+        comparePages(value.left(colon), root, chosen, out, &written);
+        for (const QString& f : written)
+            std::printf("%s\n", qPrintable(f));
+        return written.size() == qsizetype(chosen.size()) ? 0 : 1;
+    }
+    std::vector<Entry> images, sheets, clips;
     for (const Entry& e : manifest.entries) {
         if (e.kind == Kind::Image)
             images.push_back(e);
@@ -414,6 +634,13 @@ int main(int argc, char** argv) {
             strikesPage(root, e, out, &written);
     }
     clipPages(root, clips, out, &written);
+    QString familyError;
+    const std::vector<Family> families =
+        readFamilies(cli.isSet(famOpt) ? cli.value(famOpt) : QStringLiteral(JUBRIX_SCENE_FAMILIES),
+                     &familyError);
+    if (!familyError.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(familyError));
+    familyPages(root, families, out, &written);
     for (const QString& f : written)
         std::printf("%s\n", qPrintable(f));
     return written.isEmpty() ? 1 : 0;

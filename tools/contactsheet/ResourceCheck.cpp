@@ -13,6 +13,7 @@
 #include <rlottie.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -22,6 +23,14 @@ namespace jubrix::resourcecheck {
 namespace {
 
 constexpr int flameFrameWidth = 160;
+
+// Framing: the longer side of the viewBox renders at framingSide px with framingMargin of it
+// spare on every side. A pixel counts as solid from solidAlpha; an image whose strongest pixel
+// stays under visibleAlpha is too faint to carry a scene.
+constexpr int framingSide = 256;
+constexpr double framingMargin = 0.08;
+constexpr int solidAlpha = 96;
+constexpr int visibleAlpha = 150;
 
 std::optional<Kind> kindFromName(const QString& s) {
     if (s == u"image")
@@ -127,7 +136,11 @@ Manifest parseManifest(const QString& text) {
         e.name = f[2];
         e.line = i + 1;
         const int expected = e.kind == Kind::Sheet ? 4 : 3;
-        if (f.size() != expected) {
+        if (e.kind == Kind::Image && f.size() == 4 && f[3] == u"edge-to-edge")
+            e.edgeToEdge = true;
+        else if (e.kind == Kind::Image && f.size() == 4 && f[3] == u"hangs")
+            e.hangs = true;
+        else if (f.size() != expected) {
             m.error = where + QStringLiteral("wrong number of fields for %1").arg(f[0]);
             return m;
         }
@@ -247,6 +260,88 @@ QString svgProblems(const QString& path) {
     else if (!(box.width() > 0 && box.height() > 0))
         messages.prepend(QStringLiteral("has no positive viewBox"));
     return messages.join(QStringLiteral("; "));
+}
+
+std::optional<Framing> measureFraming(const QString& path) {
+    QImage img;
+    QRect inside; // the viewBox in img's pixels
+    if (path.endsWith(QLatin1String(".svg"))) {
+        QSvgRenderer renderer(path);
+        const QRectF box = renderer.viewBoxF();
+        if (!renderer.isValid() || !(box.width() > 0 && box.height() > 0))
+            return std::nullopt;
+        const double scale = framingSide / std::max(box.width(), box.height());
+        const int mx = int(std::ceil(framingMargin * framingSide));
+        const int w = int(std::lround(box.width() * scale)),
+                  h = int(std::lround(box.height() * scale));
+        img = QImage(w + 2 * mx, h + 2 * mx, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        inside = QRect(mx, mx, w, h);
+        // Widening the viewBox shows whatever the file draws beyond it.
+        renderer.setViewBox(QRectF(box.x() - mx / scale, box.y() - mx / scale, img.width() / scale,
+                                   img.height() / scale));
+        QPainter p(&img);
+        renderer.render(&p, QRectF(img.rect()));
+    } else {
+        img = rasterise(path, framingSide);
+        if (img.isNull())
+            return std::nullopt;
+        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        inside = img.rect();
+    }
+    Framing f;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int a = qAlpha(row[x]);
+            f.maxAlpha = std::max(f.maxAlpha, a);
+            if (a < solidAlpha)
+                continue;
+            f.left += x <= inside.left();
+            f.right += x >= inside.right();
+            f.top += y <= inside.top();
+            f.bottom += y >= inside.bottom();
+        }
+    }
+    return f;
+}
+
+QString framingProblems(const Framing& f, bool edgeToEdge, bool hangs) {
+    QStringList out;
+    if (f.maxAlpha < visibleAlpha)
+        out << QStringLiteral("nearly invisible (strongest alpha %1 of 255)").arg(f.maxAlpha);
+    if (!edgeToEdge) {
+        QStringList sides;
+        const std::pair<int, const char*> counts[] = {
+            {f.left, "left"}, {hangs ? 0 : f.top, "top"}, {f.right, "right"}, {f.bottom, "bottom"}};
+        for (const auto& [n, side] : counts)
+            if (n > 0)
+                sides << QStringLiteral("%1 %2").arg(QLatin1String(side)).arg(n);
+        if (!sides.isEmpty())
+            out << QStringLiteral("cut by its frame (solid pixels on or past the edge: %1)")
+                       .arg(sides.join(QStringLiteral(", ")));
+    }
+    return out.join(QStringLiteral("; "));
+}
+
+QString cellProblems(const QImage& sheet, int columns) {
+    const int cell = sheet.width() / columns;
+    const QImage img = sheet.convertToFormat(QImage::Format_ARGB32);
+    QStringList cut;
+    for (int index = 0; index < columns * (columns / 2); ++index) {
+        const int x0 = (index % columns) * cell, y0 = (index / columns) * cell;
+        bool touches = false;
+        for (int k = 0; k < cell && !touches; ++k)
+            touches = qAlpha(img.pixel(x0 + k, y0)) >= solidAlpha ||
+                      qAlpha(img.pixel(x0 + k, y0 + cell - 1)) >= solidAlpha ||
+                      qAlpha(img.pixel(x0, y0 + k)) >= solidAlpha ||
+                      qAlpha(img.pixel(x0 + cell - 1, y0 + k)) >= solidAlpha;
+        if (touches)
+            cut << QString::number(index);
+    }
+    if (cut.isEmpty())
+        return {};
+    return QStringLiteral("frames cut by their cell: %1").arg(cut.join(QStringLiteral(", ")));
 }
 
 QImage rasterise(const QString& path, int side) {
@@ -387,18 +482,29 @@ QString check(const QString& root, const Entry& entry) {
     const QString path = found.first();
     switch (entry.kind) {
     case Kind::Image: {
-        if (path.endsWith(QLatin1String(".svg")))
-            return svgProblems(path);
-        const QSize s = bitmapSize(path);
-        if (!s.isValid() || s.isEmpty())
-            return QStringLiteral("bitmap header has no pixel size");
-        return {};
+        if (path.endsWith(QLatin1String(".svg"))) {
+            if (QString why = svgProblems(path); !why.isEmpty())
+                return why;
+        } else {
+            const QSize s = bitmapSize(path);
+            if (!s.isValid() || s.isEmpty())
+                return QStringLiteral("bitmap header has no pixel size");
+        }
+        const auto framing = measureFraming(path);
+        if (!framing)
+            return QStringLiteral("does not render");
+        return framingProblems(*framing, entry.edgeToEdge, entry.hangs);
     }
     case Kind::Sheet: {
         const QSize s = bitmapSize(path);
         if (!s.isValid() || s.isEmpty())
             return QStringLiteral("WebP header unreadable");
-        return sheetRule(s.width(), s.height(), entry.columns);
+        if (QString why = sheetRule(s.width(), s.height(), entry.columns); !why.isEmpty())
+            return why;
+        const QImage sheet = decodeWebp(path);
+        if (sheet.isNull())
+            return QStringLiteral("WebP does not decode");
+        return cellProblems(sheet, entry.columns);
     }
     case Kind::Strip: {
         const QImage img(path);

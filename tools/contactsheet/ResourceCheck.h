@@ -19,8 +19,10 @@ struct Entry {
     Kind kind = Kind::Image;
     QString folder; // empty for the top level
     QString name;
-    int columns = 0; // sheets only
-    int line = 0;    // in the manifest, for messages
+    int columns = 0;         // sheets only
+    bool edgeToEdge = false; // images meant to be cut by their edges (backgrounds, garlands)
+    bool hangs = false;      // images whose cord or stem runs up to the top edge
+    int line = 0;            // in the manifest, for messages
 };
 
 struct Manifest {
@@ -28,7 +30,8 @@ struct Manifest {
     QString error; // empty when the whole file parsed
 };
 
-// Lines "kind folder name [columns]"; '#' starts a comment, "." is the top level.
+// Lines "kind folder name [columns]"; '#' starts a comment, "." is the top level. An image line
+// may end in "edge-to-edge" or "hangs".
 Manifest parseManifest(const QString& text);
 Manifest readManifest(const QString& path);
 QString kindName(Kind kind);
@@ -47,6 +50,20 @@ QString check(const QString& root, const Entry& entry);
 
 // Sheet geometry: C columns of square cells, C/2 rows. Empty when the size fits.
 QString sheetRule(int width, int height, int columns);
+
+// How an image sits in its frame, measured on a render with a margin round the viewBox.
+struct Framing {
+    int maxAlpha = 0;
+    // Solid pixels drawn past the viewBox or on its outermost pixel row/column, per side.
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<Framing> measureFraming(const QString& path);
+// Empty when the image is visible and, unless it runs edge to edge, clear of its frame (a hanging
+// image may touch the top).
+QString framingProblems(const Framing& framing, bool edgeToEdge, bool hangs = false);
+
+// Empty when no frame of a sheet of square cells has solid pixels on its cell's border.
+QString cellProblems(const QImage& sheet, int columns);
 
 // Decoders shared with the contact sheet.
 QImage decodeWebp(const QString& path);

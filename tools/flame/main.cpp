@@ -92,6 +92,8 @@ Rgba flame(int k, float X, float Y) {
     float gx = X / 62, gy = (Y - c - 30) / 92;
     float gd = std::sqrt(gx * gx + gy * gy);
     float glow = 0.3f * std::exp(-gd * gd * 2.6f) * (1 - smooth(0.7f, 1.0f, gd));
+    // The frame ends at the wick: fade the glow out before it so no straight cut shows.
+    glow *= smooth(0.f, 40.f, Y);
     over(px, 1.0f, 0.6f, 0.2f, glow);
 
     if (Y < baseY - 1 || Y > tipY + 2)

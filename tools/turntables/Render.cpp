@@ -227,6 +227,7 @@ public:
             float gloss = 1 - smoothstep(0.15f, 0.6f, m.rough);
             V3 rimTint = m.metal > 0 ? m.albedo : mix(m.albedo * 0.8f, v3(1), 0.25f + 0.5f * gloss);
             col += rimTint * rimEdge * (m.sheen > 0 ? 0.9f : 0.3f + 0.4f * gloss);
+            col += m.glow * (0.5f + 0.5f * ao);
         } else {
             // Translucent bodies: a glossy shell over a body lit from within.
             float f0 = (m.ior - 1) * (m.ior - 1) / ((m.ior + 1) * (m.ior + 1));

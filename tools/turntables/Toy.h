@@ -24,6 +24,7 @@ struct Material {
     float density = 0;    // translucent bodies: how quickly they turn opaque with thickness
     float occlusion = 1;  // multiplies ambient light (painted cavities)
     float frost = 0;      // ice: share of white, scattering frost on the surface
+    V3 glow = v3(0);      // light added on top: crumpled foil mirrors the bright room everywhere
     Optics optics = Optics::Opaque;
 };
 

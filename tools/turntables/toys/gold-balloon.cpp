@@ -12,7 +12,7 @@ const V3 kCentre = v3(0, 0.13f, 0);
 
 float map(V3 p, int* mat) {
     V3 q = p - kCentre;
-    float body = sdEllipsoid(q, v3(kRadius, kRadius * 1.02f, 0.27f));
+    float body = sdEllipsoid(q, v3(kRadius, kRadius * 1.02f, 0.35f));
     // The crimped seam: a thin flat ring round the rim in the balloon's own plane.
     float rr = length(v2(q.x, q.y));
     float seam = length(v2(std::max(rr - kRadius - 0.015f, 0.f), q.z)) - 0.018f;
@@ -50,15 +50,23 @@ Material surface(int mat, V3 p, V3& n) {
     float pucker = smoothstep(0.3f, 0.48f, rr) * (mat == Seam ? 0.6f : 1.f);
     V3 tangent = v3(-std::sin(ang), std::cos(ang), 0);
     n = normalize(n + tangent * (std::cos(ang * 34) * 0.22f * pucker));
-    // Fine foil crinkle everywhere.
-    float c0 = noise3(p * 9.f);
-    V3 g = v3(noise3(p * 9.f + v3(0.09f, 0, 0)) - c0, noise3(p * 9.f + v3(0, 0.09f, 0)) - c0,
-              noise3(p * 9.f + v3(0, 0, 0.09f)) - c0) /
-           0.09f;
-    n = normalize(n - (g - n * dot(g, n)) * 0.035f);
-    m.albedo = lin(255, 200, 96);
+    // Foil never lies flat: broad pillow wrinkles radiating from the centre plus a fine crinkle,
+    // so every part of the face catches some of the key light and the ceiling.
+    float w0 = noise3(p * 3.2f + v3(4.1f, 0, 0));
+    V3 gw = v3(noise3(p * 3.2f + v3(4.19f, 0, 0)) - w0, noise3(p * 3.2f + v3(4.1f, 0.09f, 0)) - w0,
+               noise3(p * 3.2f + v3(4.1f, 0, 0.09f)) - w0) /
+            0.09f;
+    n = normalize(n - (gw - n * dot(gw, n)) * 0.16f);
+    float c0 = noise3(p * 11.f);
+    V3 g = v3(noise3(p * 11.f + v3(0.07f, 0, 0)) - c0, noise3(p * 11.f + v3(0, 0.07f, 0)) - c0,
+              noise3(p * 11.f + v3(0, 0, 0.07f)) - c0) /
+           0.07f;
+    n = normalize(n - (g - n * dot(g, n)) * 0.05f);
+    // Bright yellow gold: a warm, high albedo keeps the dark floor's reflection amber, not olive.
+    m.albedo = lin(255, 208, 104);
+    m.glow = lin(255, 170, 50) * (0.04f + 0.16f * std::pow(1 - std::fabs(n.z), 2.f));
     m.metal = 1;
-    m.rough = mat == Seam ? 0.22f : 0.1f;
+    m.rough = mat == Seam ? 0.24f : 0.1f;
     return m;
 }
 

@@ -1,5 +1,5 @@
-// Red capsule: a glossy two-piece pill standing upright; the app swaps red and blue for the blue
-// pill, so the halves are pure reds with white highlights.
+// Red capsule: a glossy two-piece pill leaning across the turntable, so that it visibly turns;
+// the app swaps red and blue for the blue pill, so the halves are pure reds with white highlights.
 #include "../Toys.h"
 
 namespace turntables {
@@ -7,7 +7,11 @@ namespace {
 
 enum { Cap, Body, Seam };
 
+// A pill standing on its end would look the same from every side.
+constexpr float kLean = 0.95f;
+
 float map(V3 p, int* mat) {
+    p = rotZ(p, kLean);
     float pill = sdCapsule(p, v3(0, -0.41f, 0), v3(0, 0.41f, 0), 0.37f);
     // A fine groove where the cap meets the body.
     float groove = sdTorus(p - v3(0, 0.02f, 0), 0.372f, 0.014f);

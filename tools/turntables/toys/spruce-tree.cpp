@@ -26,8 +26,11 @@ float tier(V3 p, float y, float h, float r1, float r2, float phase) {
     return (cappedCone(q, h, r1 + scallop, r2) - 0.035f) * 0.85f;
 }
 
+// The star sits on the top tier's tip; its lowest points are about 0.09 below its centre.
+constexpr float kStarY = 0.64f;
+
 float star(V3 p) {
-    V3 q = p - v3(0, 0.7f, 0);
+    V3 q = p - v3(0, kStarY, 0);
     // Five-pointed star outline (folded into one wedge), puffed in depth.
     const float r = 0.1f, rf = 0.45f;
     V2 k1 = v2(0.809016994f, -0.587785252f), k2 = v2(-k1.x, k1.y);
@@ -39,8 +42,12 @@ float star(V3 p) {
     V2 ba = v2(-k1.y, k1.x) * rf - v2(0, 1);
     float h = sat(dot(s, ba) / dot(ba, ba)) * r;
     float d2 = length(s - ba * h) * ((s.y * ba.x - s.x * ba.y) > 0 ? 1.f : -1.f);
-    float inflate = 0.028f * (1 - sat(length(v2(q.x, q.y)) / r));
-    return opExtrude(d2 + 0.01f, q.z, 0.018f + inflate, 0.018f) * 0.8f;
+    // Puffed and thick enough to read as a solid gold star when it turns edge-on.
+    float inflate = 0.04f * (1 - sat(length(v2(q.x, q.y)) / r));
+    float body = opExtrude(d2 + 0.01f, q.z, 0.032f + inflate, 0.024f) * 0.8f;
+    // A short gold stem seats it on the tip.
+    float stem = sdCapsule(p, v3(0, 0.5f, 0), v3(0, kStarY - 0.04f, 0), 0.022f);
+    return smin(body, stem, 0.02f);
 }
 
 constexpr float kBaubleRadius = 0.068f;
@@ -87,7 +94,7 @@ float map(V3 p, int* mat) {
     }
     float trunk = sdRoundCyl(p - v3(0, -0.58f, 0), 0.1f, 0.13f, 0.02f);
     // Below the star its distance is at least the height to its lowest point.
-    float st = p.y > 0.5f ? star(p) : 0.58f - p.y;
+    float st = p.y > 0.42f ? star(p) : 0.47f - p.y;
     float red = 1e3f, gold = 1e3f;
     // Only baubles that could be nearer than the branches need their distance.
     float nearest = std::min(needles, trunk);
@@ -132,9 +139,10 @@ Material surface(int mat, V3 p, V3& n) {
         m.rough = 0.7f;
         break;
     case Star:
-        m.albedo = lin(255, 206, 92);
+        m.albedo = lin(255, 208, 100);
+        m.glow = lin(255, 170, 50) * 0.12f;
         m.metal = 1;
-        m.rough = 0.18f;
+        m.rough = 0.16f;
         break;
     case RedBauble:
         m.albedo = lin(222, 32, 48);
