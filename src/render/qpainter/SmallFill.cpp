@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace jubrix {
 
@@ -106,7 +109,11 @@ namespace {
 
 // Nearest integer; the box keeps values far inside int range.
 inline std::int32_t fixed(float v) {
-    return std::int32_t(v >= 0 ? v + 0.5f : v - 0.5f);
+#if defined(__SSE__)
+    return _mm_cvt_ss2si(_mm_set_ss(v)); // one instruction, no branch on the sign
+#else
+    return std::int32_t(std::nearbyint(v));
+#endif
 }
 
 // Coordinates here are inside the box, never negative: truncation is the floor.
@@ -134,6 +141,7 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
     if (by <= 0 || ay >= float(h))
         return;
     const float dxdy = (bx - ax) / (by - ay);
+    const float dydx = 1.0f / std::abs(dxdy); // cells per unit of x, for whole rows
     const float fw = float(w);
     float x = ax, top = ay;
     if (ay < 0) {
@@ -163,7 +171,7 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
             row[x0i + 1] += d - left;
             continue;
         }
-        const float s = 1.0f / (cx1 - cx0);
+        const float s = dy == 1.0f ? dydx : 1.0f / (cx1 - cx0);
         const float x0f = cx0 - float(x0i);
         const float a0 = 0.5f * s * (1 - x0f) * (1 - x0f);
         const float x1f = cx1 - float(x1i) + 1;
