@@ -166,6 +166,52 @@ TEST(Raster, EveryLevelWritesTheSamePixelsAsThePortableKernel) {
             }
 }
 
+// Sprites drawn with bilinear filtering: clear side margins, a translucent band and a hole, scaled,
+// squashed, rotated and cut by the canvas edges.
+TEST(Raster, EveryLevelSamplesImagesLikeThePortableKernel) {
+    rendertest::ensureGuiApp();
+    LevelGuard guard;
+    QImage art(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) {
+            const bool margin = x < 3 || x > 33; // rows reach the top and bottom
+            art.setPixel(
+                x, y,
+                margin ? 0u : qPremultiply(qRgba(7 * x, 11 * y, 250 - 6 * x, y == 9 ? 70 : 255)));
+        }
+    art.setPixel(12, 12, 0);
+    const Image image(art);
+    const QImage start = background(QSize(100, 100));
+    struct Placement {
+        const char* name;
+        QPointF at;
+        double scale, squash, opacity;
+    } placements[] = {
+        {"shrunk", {50.3, 40.6}, 0.45, 1, 1},
+        {"enlarged", {48, 52}, 2.3, 1, 1},
+        {"squashed and faint", {30, 60}, 1.2, 0.2, 0.03},
+        {"translucent", {55, 45}, 1, 0.8, 0.6},
+        {"over the top left corner", {4, 3}, 1.5, 1, 1},
+        {"over the bottom right corner", {97, 99}, 1.1, 0.7, 1},
+    };
+    for (const Placement& p : placements)
+        for (int step = 0; step < 10; ++step) {
+            const double angle = step * 0.63;
+            auto draw = [&](Surface& s) {
+                s.translateBy(p.at.x(), p.at.y());
+                s.rotate(angle);
+                s.scaleBy(p.scale * p.squash, p.scale);
+                s.setOpacity(p.opacity);
+                s.draw(image, QRectF(-18.5, -11.5, 37, 23));
+            };
+            const QImage portable = drawAt(Level::portable, start, draw);
+            EXPECT_GT(compare(portable, portable, start).changed, 0) << p.name;
+            for (Level l : fastLevels())
+                EXPECT_EQ(compare(drawAt(l, start, draw), portable, start).worst, 0)
+                    << p.name << " at " << angle << " on " << raster::levelName(l);
+        }
+}
+
 TEST(Raster, FastFillsMatchQPainterOverShapesAnglesAndEdges) {
     rendertest::ensureGuiApp();
     LevelGuard guard;

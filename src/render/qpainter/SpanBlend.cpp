@@ -79,6 +79,25 @@ void blendSpansPortable(const SpanRows& r) {
     }
 }
 
+void sampleRowPortable(const ImageRow& row) {
+    sampleTexels(row, 0);
+}
+
+void sampleRow(const ImageRow& row) {
+    switch (level()) {
+    case Level::avx2:
+        sampleRowAvx2(row);
+        return;
+    case Level::sse41:
+        sampleRowSse41(row);
+        return;
+    case Level::reference:
+    case Level::portable:
+        sampleRowPortable(row);
+        return;
+    }
+}
+
 void blendSpans(const SpanRows& rows) {
     switch (level()) {
     case Level::avx2:

@@ -51,4 +51,23 @@ void blendSpansAvx2(const SpanRows& rows);
 // The kernel for `level()` (the portable one for `Level::reference`).
 void blendSpans(const SpanRows& rows);
 
+// One row of a bilinear image draw: `count` pixels from `target`, the sample point starting at
+// (u, v) and moving (du, dv) per pixel, all in 16.16 texels (pixel centres already offset by half
+// a texel). Texels outside [tx0, tx1] x [ty0, ty1] count as clear. The sample, times `alpha`
+// (0...255), goes source-over onto the target.
+struct ImageRow {
+    const std::uint32_t* texels = nullptr; // premultiplied ARGB32
+    std::ptrdiff_t texelStride = 0;
+    int tx0 = 0, tx1 = 0, ty0 = 0, ty1 = 0;
+    std::uint32_t* target = nullptr;
+    int count = 0;
+    std::int32_t u = 0, v = 0, du = 0, dv = 0;
+    std::uint32_t alpha = 255;
+};
+
+void sampleRowPortable(const ImageRow& row);
+void sampleRowSse41(const ImageRow& row);
+void sampleRowAvx2(const ImageRow& row);
+void sampleRow(const ImageRow& row);
+
 } // namespace jubrix::raster
