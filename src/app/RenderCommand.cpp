@@ -3,6 +3,7 @@
 #include "app/PlayRequest.h"
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
+#include "render/FastPng.h"
 #include "render/FrameSheet.h"
 #include "render/SceneLayout.h"
 #include "scenes/PlaybackView.h"
@@ -421,8 +422,8 @@ public:
             ++inFlight;
         }
         QThreadPool::globalInstance()->start([this, image = std::move(image), file] {
-            // A lighter zlib level than the default: several times faster, a little larger.
-            const bool ok = image.save(file, "PNG", 80);
+            thread_local FastPng png;
+            const bool ok = png.save(image, file);
             std::lock_guard lock(mutex);
             if (!ok && failedFile.isEmpty())
                 failedFile = file;
