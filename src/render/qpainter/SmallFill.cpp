@@ -140,8 +140,10 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
     }
     if (by <= 0 || ay >= float(h))
         return;
-    const float dxdy = (bx - ax) / (by - ay);
-    const float dydx = 1.0f / std::abs(dxdy); // cells per unit of x, for whole rows
+    // Curves flatten into many short pieces, most within one row: they need no slope.
+    const bool oneRow = ay >= 0 && ceilNonNegative(by) - int(ay) <= 1;
+    const float dxdy = oneRow ? 0.0f : (bx - ax) / (by - ay);
+    const float dydx = oneRow ? 0.0f : 1.0f / std::abs(dxdy); // cells per unit of x, whole rows
     const float fw = float(w);
     float x = ax, top = ay;
     if (ay < 0) {
@@ -153,7 +155,7 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
         std::int32_t* row = acc.data() + size_t(y) * size_t(stride);
         const float bottom = std::min(float(y + 1), by);
         const float dy = bottom - top;
-        const float xnext = x + dxdy * dy;
+        const float xnext = oneRow ? bx : x + dxdy * dy;
         top = bottom;
         const std::int32_t d = fixed(dy * float(dir));
         // Parts left of the box still count: clamp into [0, w].
@@ -171,7 +173,7 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
             row[x0i + 1] += d - left;
             continue;
         }
-        const float s = dy == 1.0f ? dydx : 1.0f / (cx1 - cx0);
+        const float s = dy == 1.0f && !oneRow ? dydx : 1.0f / (cx1 - cx0);
         const float x0f = cx0 - float(x0i);
         const float a0 = 0.5f * s * (1 - x0f) * (1 - x0f);
         const float x1f = cx1 - float(x1i) + 1;
