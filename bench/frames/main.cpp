@@ -3,14 +3,12 @@
 // overlays, after a warm-up; and a paper-confetti stress of N pieces. Beside each, how much the
 // heap grew over the measured frames (playing should not grow it). Not a test: it prints.
 //
-//   bench_frames [--frames N] [--scene NAME | --stress]
-//   bench_frames --scene NAME --minutes M    plays M minutes at the scene's frame rate, 1920x1080,
-//                                            and prints the heap after the first second and at
-//                                            the end (a long run must keep memory flat)
+//   bench_frames --help                      lists the flags
 
 #include "catalog/Scenes.h"
 #include "render/SceneLayout.h"
 #include "render/qpainter/PainterSurface.h"
+#include "render/qpainter/SpanBlend.h"
 #include "scenes/Blasts.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/SceneRegistry.h"
@@ -22,12 +20,32 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <malloc.h>
+#include <optional>
 #include <vector>
 
 using namespace jubrix;
 
 namespace {
+
+const char usage[] =
+    "usage: bench_frames [--frames N] [--scene NAME | --stress] [--level LEVEL]\n"
+    "       bench_frames --check [--scene NAME]\n"
+    "       bench_frames --scene NAME --minutes M\n"
+    "\n"
+    "  --frames N      measured frames per row (default 240, at least 20); ten more warm up\n"
+    "  --scene NAME    only this scene (its raw name, e.g. \"Golden confetti throw\")\n"
+    "  --stress        only the paper confetti stress (500 to 10,000 pieces at 1920x1080),\n"
+    "                  with pieces drawn per second of frame time\n"
+    "  --level LEVEL   raster level: reference (QPainter only), portable, sse4.1 or avx2;\n"
+    "                  default the best the CPU runs (JUBRIX_RASTER sets it too)\n"
+    "  --check         draws the stress and the confetti throws with the fast paths and with\n"
+    "                  the reference, and prints the largest difference per channel\n"
+    "  --minutes M     plays M minutes of --scene at its frame rate (1920x1080) and prints the\n"
+    "                  heap after the first second and at the end (memory must stay flat)\n"
+    "\n"
+    "Frame time is the CPU time of the drawing thread; median and 95th percentile.\n";
 
 // The machine is shared, so frame time is measured as this thread's CPU time (what the frame
 // costs on one core); wall time is printed beside it.
@@ -178,6 +196,99 @@ void longRun(SceneID scene, double minutes) {
                 start, minute, heapBytes(), peak);
 }
 
+// How far the fast paths' pixels are from the reference rasteriser's, per channel.
+struct Difference {
+    int worst = 0;
+    double mean = 0;    // per channel over the whole frame
+    long long over = 0; // pixels with a channel more than 4 levels off
+    long long drawn = 0;
+};
+
+Difference difference(const QImage& a, const QImage& b) {
+    Difference d;
+    long long sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            int worst = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int c = std::abs(int((p[x] >> shift) & 0xff) - int((q[x] >> shift) & 0xff));
+                worst = std::max(worst, c);
+                sum += c;
+            }
+            d.worst = std::max(d.worst, worst);
+            d.over += worst > 4 ? 1 : 0;
+            d.drawn += q[x] != 0 ? 1 : 0;
+        }
+    }
+    d.mean = double(sum) / (4.0 * a.width() * a.height());
+    return d;
+}
+
+int checkAgainstReference(const QString& only) {
+    const raster::Level fast = raster::level() == raster::Level::reference
+                                   ? raster::forceLevel(raster::bestLevel())
+                                   : raster::level();
+    std::printf("fast path (%s) against the reference rasteriser (QPainter)\n",
+                raster::levelName(fast));
+    std::printf("%-36s %-10s %7s %8s %10s %10s\n", "frame", "size", "worst", "mean", ">4 levels",
+                "drawn");
+    int worst = 0;
+    auto row = [&](const char* name, QSize size, const std::function<void(QImage&)>& draw) {
+        QImage a(size, QImage::Format_ARGB32_Premultiplied), b(size, a.format());
+        raster::forceLevel(fast);
+        draw(a);
+        raster::forceLevel(raster::Level::reference);
+        draw(b);
+        raster::forceLevel(fast);
+        const Difference d = difference(a, b);
+        worst = std::max(worst, d.worst);
+        std::printf("%-36s %4dx%-5d %7d %8.3f %10lld %10lld\n", name, size.width(), size.height(),
+                    d.worst, d.mean, d.over, d.drawn);
+        std::fflush(stdout);
+    };
+    const QSize hd(1920, 1080);
+    if (only.isEmpty()) {
+        for (int n : {500, 2000, 5000, 10000}) {
+            const QByteArray name = "paper stress, " + QByteArray::number(n) + " pieces";
+            row(name.constData(), hd, [&](QImage& target) {
+                target.fill(Qt::transparent);
+                PainterSurface backend;
+                SurfaceEnvironment env;
+                const double k = std::min(hd.width() / 960.0, hd.height() / 550.0);
+                Surface root = backend.begin(target, &env);
+                root.scaleBy(k, k);
+                Blasts art;
+                art.w = hd.width() / k;
+                art.h = hd.height() / k;
+                art.t = 3.7;
+                art.paperStress(root, n);
+                backend.end();
+            });
+        }
+    }
+    for (SceneID scene : Scenes::allCases()) {
+        const QString name = rawValue(scene);
+        if (only.isEmpty() ? scene != SceneID::confettiThrow && scene != SceneID::colorfulThrow
+                           : name != only)
+            continue;
+        for (QSize size : {hd, QSize(3840, 2160)})
+            for (double t : {1.0, 2.5, 4.0}) {
+                const QByteArray label = name.toUtf8() + " at " + QByteArray::number(t) + " s";
+                row(label.constData(), size, [&](QImage& target) {
+                    PlaybackView view;
+                    Playback p;
+                    p.scene = scene;
+                    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+                    view.render(p.frameAt(t), target);
+                });
+            }
+    }
+    std::printf("largest difference: %d levels\n", worst);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,16 +298,47 @@ int main(int argc, char** argv) {
     int frames = 240;
     QString only;
     double minutes = 0;
+    bool stressOnly = false, check = false;
     const QStringList args = app.arguments();
-    const bool stressOnly = args.contains(u"--stress"_qs);
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == u"--frames")
-            frames = std::max(20, args[i + 1].toInt());
-        else if (args[i] == u"--scene")
-            only = args[i + 1];
-        else if (args[i] == u"--minutes")
-            minutes = args[i + 1].toDouble();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == u"--help" || a == u"-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (a == u"--stress") {
+            stressOnly = true;
+        } else if (a == u"--check") {
+            check = true;
+        } else if (a == u"--frames" && hasValue) {
+            frames = std::max(20, args[++i].toInt());
+        } else if (a == u"--scene" && hasValue) {
+            only = args[++i];
+        } else if (a == u"--minutes" && hasValue) {
+            minutes = args[++i].toDouble();
+        } else if (a == u"--level" && hasValue) {
+            const QString name = args[++i];
+            std::optional<raster::Level> level;
+            for (raster::Level l : {raster::Level::reference, raster::Level::portable,
+                                    raster::Level::sse41, raster::Level::avx2})
+                if (name == QLatin1String(raster::levelName(l)))
+                    level = l;
+            if (!level) {
+                std::fprintf(stderr, "bench_frames: unknown level %s\n%s",
+                             name.toUtf8().constData(), usage);
+                return 1;
+            }
+            if (raster::forceLevel(*level) != *level)
+                std::fprintf(stderr, "bench_frames: this CPU runs only up to %s\n",
+                             raster::levelName(raster::bestLevel()));
+        } else {
+            std::fprintf(stderr, "bench_frames: unknown argument %s\n%s", a.toUtf8().constData(),
+                         usage);
+            return 1;
+        }
     }
+    if (check)
+        return checkAgainstReference(only);
     if (minutes > 0) {
         for (SceneID scene : Scenes::allCases())
             if (rawValue(scene) == only) {
@@ -208,10 +350,13 @@ int main(int argc, char** argv) {
     }
 
     const CacheBudgets& b = RenderCaches::budgets;
+    auto mib = [&](auto bytes) { return static_cast<long long>(bytes / b.MiB); };
     std::printf("cache budgets (MiB): images %lld, lettering %lld, sprites %lld, clips %lld, "
                 "layers %lld, sound %lld; total %lld\n",
-                b.images / b.MiB, b.lettering / b.MiB, b.sprites / b.MiB, b.clips / b.MiB,
-                b.layers / b.MiB, b.sound / b.MiB, RenderCaches::totalBudget() / b.MiB);
+                mib(b.images), mib(b.lettering), mib(b.sprites), mib(b.clips), mib(b.layers),
+                mib(b.sound), mib(RenderCaches::totalBudget()));
+    std::printf("raster level %s (this CPU runs up to %s)\n", raster::levelName(raster::level()),
+                raster::levelName(raster::bestLevel()));
     std::printf("frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
     std::printf("heap = bytes the heap gained from the end of warm-up to the last frame\n");
     std::printf("%-28s %-10s %9s %9s %9s %7s %10s %9s\n", "scene", "size", "median", "p95",
@@ -235,11 +380,13 @@ int main(int argc, char** argv) {
     }
     if (only.isEmpty()) {
         std::printf("\npaper confetti stress at 1920x1080 (budget 16.67 ms)\n");
-        std::printf("%-10s %9s %9s %10s %9s\n", "pieces", "median", "p95", "wall p95", "heap");
+        std::printf("%-10s %9s %9s %10s %9s %14s\n", "pieces", "median", "p95", "wall p95", "heap",
+                    "pieces/s");
         for (int n : {500, 2000, 5000, 10000}) {
             const Stats s = timeStress(n, QSize(1920, 1080), std::max(60, frames / 2));
-            std::printf("%-10d %7.2fms %7.2fms %8.2fms %9lld\n", n, s.median, s.p95, s.wallP95,
-                        s.heapGrowth);
+            // Pieces a second of drawing at the median frame: the throughput one core reaches.
+            std::printf("%-10d %7.2fms %7.2fms %8.2fms %9lld %14.0f\n", n, s.median, s.p95,
+                        s.wallP95, s.heapGrowth, n / s.median * 1000);
             std::fflush(stdout);
         }
     }

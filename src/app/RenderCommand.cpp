@@ -3,18 +3,25 @@
 #include "app/PlayRequest.h"
 #include "catalog/Scenes.h"
 #include "content/ContentValues.h"
+#include "render/FastPng.h"
 #include "render/FrameSheet.h"
 #include "render/SceneLayout.h"
 #include "scenes/PlaybackView.h"
+#include "services/VideoWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace jubrix::RenderCommand {
 
@@ -350,9 +357,102 @@ int runSheet(const QStringList& args, QTextStream& err) {
     return 0;
 }
 
+// Extensions of files a frame sequence is not: asking for one is a mistake, not a folder name.
+bool looksLikeUnsupportedFile(const QString& output) {
+    static const QStringList media = {
+        QStringLiteral("avi"),  QStringLiteral("mkv"),  QStringLiteral("mov"),
+        QStringLiteral("m4v"),  QStringLiteral("ogv"),  QStringLiteral("ogg"),
+        QStringLiteral("flv"),  QStringLiteral("wmv"),  QStringLiteral("mpg"),
+        QStringLiteral("mpeg"), QStringLiteral("webp"), QStringLiteral("apng"),
+        QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg")};
+    const QFileInfo info(output);
+    return !info.isDir() && media.contains(info.suffix().toLower());
+}
+
+bool canCreateFile(const QString& output) {
+    const QFileInfo out(output);
+    return !out.isDir() && QFileInfo(out.absolutePath()).isDir() &&
+           QFileInfo(out.absolutePath()).isWritable() && (!out.exists() || out.isWritable());
+}
+
+int runVideo(const Options& o, VideoWriterFactory& videos,
+             const std::function<int(QString)>& fail) {
+    int frames = 0;
+    if (o.frames) {
+        frames = *o.frames;
+    } else if (const auto end = runEnd(o); end && *end > o.time) {
+        frames = std::max(1, int(std::ceil((*end - o.time) * o.fps - 1e-9)));
+    } else {
+        return fail(QStringLiteral("a video of an untimed scene needs --frames N"));
+    }
+    if (!canCreateFile(o.output))
+        return fail(QStringLiteral("cannot write \"%1\"").arg(o.output));
+    const auto kind = VideoWriterFactory::kindOf(o.output);
+    QString error;
+    auto writer = videos.open(o.output, QSize(o.width, o.height), o.fps, error);
+    if (!writer)
+        return fail(error);
+    const bool keepAlpha = kind && VideoWriterFactory::keepsAlpha(*kind);
+    for (int i = 0; i < frames; ++i) {
+        QImage image = renderFrame(o, i, error);
+        if (image.isNull())
+            return fail(error); // the writer removes its unfinished file
+        if (!keepAlpha)
+            FrameSheet::onGalleryBackdrop(image);
+        if (!writer->write(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                           image.bytesPerLine() / 4))
+            return fail(writer->error());
+    }
+    if (!writer->finish())
+        return fail(writer->error());
+    return 0;
+}
+
+// PNG encoding takes most of a frame's time: frames are drawn here, one after another (the view
+// keeps its buffers), and encoded on the pool's threads, a few frames in flight at most.
+class FrameEncoders {
+public:
+    FrameEncoders() : limit(std::max(2, 2 * QThreadPool::globalInstance()->maxThreadCount())) {}
+    ~FrameEncoders() { wait(); }
+
+    void save(QImage image, const QString& file) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return inFlight < limit; });
+            ++inFlight;
+        }
+        QThreadPool::globalInstance()->start([this, image = std::move(image), file] {
+            thread_local FastPng png;
+            const bool ok = png.save(image, file);
+            std::lock_guard lock(mutex);
+            if (!ok && failedFile.isEmpty())
+                failedFile = file;
+            --inFlight;
+            changed.notify_all();
+        });
+    }
+    // Waits for every frame; the first file that could not be written, if any.
+    QString wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inFlight == 0; });
+        return failedFile;
+    }
+    bool failed() {
+        std::lock_guard lock(mutex);
+        return !failedFile.isEmpty();
+    }
+
+private:
+    const int limit;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inFlight = 0;
+    QString failedFile;
+};
+
 } // namespace
 
-int run(const QStringList& args) {
+int run(const QStringList& args, VideoWriterFactory* videos) {
     QTextStream err(stderr);
     if (args.contains(QStringLiteral("--sheet"))) {
         const auto app = guiApplication();
@@ -368,12 +468,21 @@ int run(const QStringList& args) {
     if (!options)
         return fail(error);
 
+    if (VideoWriterFactory::kindOf(options->output)) {
+        if (!videos)
+            return fail(QStringLiteral("video export is not available in this build"));
+        const auto app = guiApplication();
+        return runVideo(*options, *videos, fail);
+    }
+    if (options->frames && looksLikeUnsupportedFile(options->output))
+        return fail(QStringLiteral("cannot write frames as \"%1\": give a directory for PNG "
+                                   "frames, or a .webm, .mp4 or .gif file for a video")
+                        .arg(options->output));
+
     const auto app = guiApplication();
 
     if (!options->frames) {
-        const QFileInfo out(options->output);
-        if (out.isDir() || !QFileInfo(out.absolutePath()).isDir() ||
-            !QFileInfo(out.absolutePath()).isWritable() || (out.exists() && !out.isWritable()))
+        if (!canCreateFile(options->output))
             return fail(QStringLiteral("cannot write \"%1\"").arg(options->output));
         const QImage image = renderFrame(*options, 0, error);
         if (image.isNull())
@@ -398,20 +507,30 @@ int run(const QStringList& args) {
         return fail(QStringLiteral("cannot write into \"%1\"").arg(options->output));
     }
     QStringList written;
-    for (int i = 0; i < *options->frames; ++i) {
-        const QImage image = renderFrame(*options, i, error);
-        const QString file =
-            dir.filePath(QStringLiteral("frame-%1.png").arg(i, 4, 10, QChar(u'0')));
-        if (image.isNull() || !image.save(file, "PNG")) {
-            // Leave nothing half-written behind.
-            QFile::remove(file);
-            for (const QString& f : written)
-                QFile::remove(f);
-            if (created)
-                QDir().rmdir(options->output);
-            return fail(image.isNull() ? error : QStringLiteral("cannot write \"%1\"").arg(file));
+    QString failure;
+    {
+        FrameEncoders encoders;
+        for (int i = 0; i < *options->frames && !encoders.failed(); ++i) {
+            QImage image = renderFrame(*options, i, error);
+            if (image.isNull()) {
+                failure = error;
+                break;
+            }
+            const QString file =
+                dir.filePath(QStringLiteral("frame-%1.png").arg(i, 4, 10, QChar(u'0')));
+            written << file;
+            encoders.save(std::move(image), file);
         }
-        written << file;
+        if (const QString bad = encoders.wait(); !bad.isEmpty() && failure.isEmpty())
+            failure = QStringLiteral("cannot write \"%1\"").arg(bad);
+    }
+    if (!failure.isEmpty()) {
+        // Leave nothing half-written behind.
+        for (const QString& f : written)
+            QFile::remove(f);
+        if (created)
+            QDir().rmdir(options->output);
+        return fail(failure);
     }
     return 0;
 }

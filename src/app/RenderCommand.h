@@ -7,6 +7,9 @@
 //                 [--amount TEXT --currency C --format F] [--first TEXT --second TEXT --name TEXT]
 //                 -o FILE.png   (F: full, international or indian, or the format's own name)
 //   jubrix render ... --frames N --fps F -o DIR      (DIR/frame-0000.png, ...)
+//   jubrix render ... [--frames N] [--fps F] -o FILE.webm | FILE.mp4 | FILE.gif
+//                 a video (without --frames: from --time to the end of the run); WebM keeps
+//                 the transparency, MP4 and GIF show the artwork over the gallery's backdrop
 //   jubrix render --sheet DIR [--scene NAME]... [content options]
 //                 one review sheet per scene (every canvas scene without --scene): six frames
 //                 at 960x550 over the preview backdrop, at the sheet times, kept inside the run
@@ -21,6 +24,8 @@
 #include <optional>
 
 namespace jubrix {
+
+class VideoWriterFactory;
 
 namespace RenderCommand {
 
@@ -58,8 +63,9 @@ inline constexpr double sheetTimes[] = {0.5, 1.5, 3, 6, 10, 20};
 // When the run of the request ends (toy runs: at the burst plus its fade); none when untimed.
 std::optional<double> runEnd(const Options& options);
 
-// Runs the whole command (arguments after "render"); returns the process exit code.
-int run(const QStringList& args);
+// Runs the whole command (arguments after "render"); returns the process exit code. Videos are
+// written through `videos` (none: asking for one is an error).
+int run(const QStringList& args, VideoWriterFactory* videos = nullptr);
 
 } // namespace RenderCommand
 

@@ -7,6 +7,7 @@
 #include "app/gui/DesktopApp.h"
 #include "app/gui/PlayCommand.h"
 #include "catalog/Scenes.h"
+#include "platform/FfmpegVideoWriter.h"
 #include "ui/Analytics.h"
 #include "ui/AppInfo.h"
 #include "ui/Gallery.h"
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
             a << QString::fromLocal8Bit(argv[i]);
         return a;
     }();
-    if (args.value(0) == QLatin1String("render"))
-        return RenderCommand::run(args.mid(1));
+    if (args.value(0) == QLatin1String("render")) {
+        FfmpegVideoWriterFactory videos;
+        return RenderCommand::run(args.mid(1), &videos);
+    }
     if (args.value(0) == QLatin1String("play"))
         return PlayCommand::run(argc, argv, args.mid(1));
     if (args.value(0) == QLatin1String("stop"))

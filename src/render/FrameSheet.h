@@ -15,4 +15,8 @@ struct Frame {
 
 QImage compose(const QString& title, const std::vector<Frame>& frames, int columns);
 
+// Lays transparent artwork over the gallery preview's dark diagonal gradient, in place: for
+// exports to formats without transparency.
+void onGalleryBackdrop(QImage& frame);
+
 } // namespace jubrix::FrameSheet

@@ -48,4 +48,19 @@ QImage compose(const QString& title, const std::vector<Frame>& frames, int colum
     return sheet;
 }
 
+void onGalleryBackdrop(QImage& frame) {
+    if (frame.isNull())
+        return;
+    QImage art = frame.copy();
+    QPainter p(&frame);
+    // The gallery's preview colours (ink to slate), so a shared clip looks as it did there.
+    QLinearGradient backdrop(QPointF(0, 0), QPointF(frame.width(), frame.height()));
+    backdrop.setColorAt(0, QColor::fromRgbF(0.09f, 0.12f, 0.14f));
+    backdrop.setColorAt(1, QColor::fromRgbF(0.19f, 0.26f, 0.33f));
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(frame.rect(), backdrop);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(0, 0, art);
+}
+
 } // namespace jubrix::FrameSheet

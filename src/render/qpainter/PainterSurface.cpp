@@ -5,6 +5,7 @@
 #include "render/qpainter/DirtyTiles.h"
 #include "render/qpainter/SmallFill.h"
 #include "render/qpainter/SmallImage.h"
+#include "render/qpainter/SpanBlend.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -522,7 +523,7 @@ void PainterSurface::fill(const SurfaceState& s, const Path& path, const Shading
     if (d->stack.empty())
         return;
     if (shading.kind == Shading::Kind::color && style.rule == FillRule::nonZero &&
-        style.antialiased && d->canDrawDirectly(s)) {
+        style.antialiased && d->canDrawDirectly(s) && raster::level() != raster::Level::reference) {
         // Small solid shapes (particles) skip QPainter's per-call setup.
         const QRect box = d->small.prepare(path.qt(), s.ctm, d->directClip(s));
         if (box.isEmpty())
@@ -588,7 +589,7 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
     const bool smooth = image.interpolationQuality() != Image::Interpolation::none &&
                         image.interpolationQuality() != Image::Interpolation::low;
     if (!image.isTemplate() && !image.isTinted()) {
-        if (smooth && d->canDrawDirectly(s)) {
+        if (smooth && d->canDrawDirectly(s) && raster::level() != raster::Level::reference) {
             Impl::Target& t = d->top();
             if (const auto box = SmallImage::draw(*t.image, image.bitmap(), source, rect, s.ctm,
                                                   d->directClip(s), s.opacity)) {

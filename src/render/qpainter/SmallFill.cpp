@@ -1,10 +1,14 @@
 #include "render/qpainter/SmallFill.h"
 
 #include "render/qpainter/PixelMath.h"
+#include "render/qpainter/SpanBlend.h"
 
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace jubrix {
 
@@ -14,8 +18,8 @@ void SmallFill::addCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
     // Segment count from the control polygon's deviation, for a flatness of 0.05 pixel: coarser
     // chords show as a visible dent in the edge coverage of small round shapes.
     const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-    const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-    const int n = std::clamp(int(std::ceil(std::sqrt(dd * 0.75 / 0.05))), 1, 64);
+    const double dd2 = std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2));
+    const int n = std::clamp(int(std::ceil(std::sqrt(std::sqrt(dd2) * 0.75 / 0.05))), 1, 64);
     for (int i = 1; i <= n; ++i) {
         const double t = double(i) / n, u = 1 - t;
         points.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
@@ -82,6 +86,8 @@ void SmallFill::line(QPointF a, QPointF b) {
     const double w = box.width();
     const double ax = a.x() - box.left(), ay = a.y() - box.top();
     const double bx = b.x() - box.left(), by = b.y() - box.top();
+    if ((ay <= 0 && by <= 0) || (ay >= box.height() && by >= box.height()))
+        return;
     double cuts[2];
     int n = 0;
     for (double side : {0.0, w})
@@ -92,74 +98,108 @@ void SmallFill::line(QPointF a, QPointF b) {
     double fromX = ax, fromY = ay;
     for (int i = 0; i < n; ++i) {
         const double x = ax + (bx - ax) * cuts[i], y = ay + (by - ay) * cuts[i];
-        edge(fromX, fromY, x, y);
+        edge(float(fromX), float(fromY), float(x), float(y));
         fromX = x;
         fromY = y;
     }
-    edge(fromX, fromY, bx, by);
+    edge(float(fromX), float(fromY), float(bx), float(by));
 }
 
-void SmallFill::edge(double ax, double ay, double bx, double by) {
+namespace {
+
+// Nearest integer; the box keeps values far inside int range.
+inline std::int32_t fixed(float v) {
+#if defined(__SSE__)
+    return _mm_cvt_ss2si(_mm_set_ss(v)); // one instruction, no branch on the sign
+#else
+    return std::int32_t(std::nearbyint(v));
+#endif
+}
+
+// Coordinates here are inside the box, never negative: truncation is the floor.
+inline int ceilNonNegative(float v) {
+    const int i = int(v);
+    return float(i) < v ? i + 1 : i;
+}
+
+} // namespace
+
+void SmallFill::edge(float ax, float ay, float bx, float by) {
     // Signed area accumulation (as in font rasterisers): each edge adds its coverage change to
-    // the cells it crosses; a running sum along the row turns that into coverage.
+    // the cells it crosses; a running sum along the row turns that into coverage. A row's share
+    // is split over its cells in fixed point, the last cell taking the rest, so the coverage
+    // right of an edge is exactly its share of the row whatever the split.
     const int w = box.width(), h = box.height(), stride = w + 2;
     if (ay == by)
         return;
-    float dir = 1;
+    std::int32_t dir = raster::coverageOne;
     if (ay > by) {
         std::swap(ax, bx);
         std::swap(ay, by);
-        dir = -1;
+        dir = -dir;
     }
-    if (by <= 0 || ay >= h)
+    if (by <= 0 || ay >= float(h))
         return;
-    const double dxdy = (bx - ax) / (by - ay);
-    double x = ax;
-    int y = int(std::floor(ay));
+    // Curves flatten into many short pieces, most within one row: they need no slope.
+    const bool oneRow = ay >= 0 && ceilNonNegative(by) - int(ay) <= 1;
+    const float dxdy = oneRow ? 0.0f : (bx - ax) / (by - ay);
+    const float dydx = oneRow ? 0.0f : 1.0f / std::abs(dxdy); // cells per unit of x, whole rows
+    const float fw = float(w);
+    float x = ax, top = ay;
     if (ay < 0) {
         x -= ay * dxdy;
-        y = 0;
+        top = 0;
     }
-    const int yEnd = std::min(h, int(std::ceil(by)));
-    for (; y < yEnd; ++y) {
-        float* row = acc.data() + size_t(y) * size_t(stride);
-        const double top = std::max(double(y), ay), bottom = std::min(double(y + 1), by);
-        const double dy = bottom - top;
-        const double xnext = x + dxdy * dy;
-        const float d = float(dy) * dir;
+    const int yEnd = std::min(h, ceilNonNegative(by));
+    for (int y = int(top); y < yEnd; ++y) {
+        std::int32_t* row = acc.data() + size_t(y) * size_t(stride);
+        const float bottom = std::min(float(y + 1), by);
+        const float dy = bottom - top;
+        const float xnext = oneRow ? bx : x + dxdy * dy;
+        top = bottom;
+        const std::int32_t d = fixed(dy * float(dir));
         // Parts left of the box still count: clamp into [0, w].
-        const double cx0 = std::clamp(std::min(x, xnext), 0.0, double(w));
-        const double cx1 = std::clamp(std::max(x, xnext), 0.0, double(w));
-        const double x0floor = std::floor(cx0);
-        const int x0i = int(x0floor);
-        const double x1ceil = std::ceil(cx1);
-        const int x1i = int(x1ceil);
-        rowMin[size_t(y)] = std::min(rowMin[size_t(y)], x0i);
-        rowMax[size_t(y)] = std::max(rowMax[size_t(y)], x1i + 1);
-        if (x1i <= x0i + 1) {
-            const double xmf = 0.5 * (cx0 + cx1) - x0floor;
-            row[x0i] += float(d - d * xmf);
-            row[x0i + 1] += float(d * xmf);
-        } else {
-            const double s = 1.0 / (cx1 - cx0);
-            const double x0f = cx0 - x0floor;
-            const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
-            const double x1f = cx1 - x1ceil + 1;
-            const double am = 0.5 * s * x1f * x1f;
-            row[x0i] += float(d * a0);
-            if (x1i == x0i + 2) {
-                row[x0i + 1] += float(d * (1 - a0 - am));
-            } else {
-                const double a1 = s * (1.5 - x0f);
-                row[x0i + 1] += float(d * (a1 - a0));
-                for (int xi = x0i + 2; xi < x1i - 1; ++xi)
-                    row[xi] += float(d * s);
-                const double a2 = a1 + (x1i - x0i - 3) * s;
-                row[x1i - 1] += float(d * (1 - a2 - am));
-            }
-            row[x1i] += float(d * am);
-        }
+        const float cx0 = std::clamp(std::min(x, xnext), 0.0f, fw);
+        const float cx1 = std::clamp(std::max(x, xnext), 0.0f, fw);
         x = xnext;
+        const int x0i = int(cx0);
+        const int x1i = ceilNonNegative(cx1);
+        rowMin[size_t(y)] = std::min(rowMin[size_t(y)], x0i);
+        rowMax[size_t(y)] = std::max(rowMax[size_t(y)], std::max(x1i, x0i + 1) + 1);
+        if (x1i <= x0i + 1) {
+            const float xmf = 0.5f * (cx0 + cx1) - float(x0i);
+            const std::int32_t left = fixed(float(d) * (1 - xmf));
+            row[x0i] += left;
+            row[x0i + 1] += d - left;
+            continue;
+        }
+        const float s = dy == 1.0f && !oneRow ? dydx : 1.0f / (cx1 - cx0);
+        const float x0f = cx0 - float(x0i);
+        const float a0 = 0.5f * s * (1 - x0f) * (1 - x0f);
+        const float x1f = cx1 - float(x1i) + 1;
+        const float am = 0.5f * s * x1f * x1f;
+        std::int32_t given = fixed(float(d) * a0);
+        row[x0i] += given;
+        if (x1i == x0i + 2) {
+            const std::int32_t v = fixed(float(d) * (1 - a0 - am));
+            row[x0i + 1] += v;
+            given += v;
+        } else {
+            const float a1 = s * (1.5f - x0f);
+            std::int32_t v = fixed(float(d) * (a1 - a0));
+            row[x0i + 1] += v;
+            given += v;
+            const std::int32_t step = fixed(float(d) * s);
+            for (int xi = x0i + 2; xi < x1i - 1; ++xi) {
+                row[xi] += step;
+                given += step;
+            }
+            const float a2 = a1 + float(x1i - x0i - 3) * s;
+            v = fixed(float(d) * (1 - a2 - am));
+            row[x1i - 1] += v;
+            given += v;
+        }
+        row[x1i] += d - given;
     }
 }
 
@@ -169,7 +209,7 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
     const int w = box.width(), h = box.height(), stride = w + 2;
     const size_t cells = size_t(stride) * size_t(h);
     if (acc.size() < cells)
-        acc.resize(cells, 0.0f);
+        acc.resize(cells, 0);
     rowMin.assign(size_t(h), stride);
     rowMax.assign(size_t(h), 0);
     const int stridePixels = int(target.bytesPerLine() / 4);
@@ -189,46 +229,17 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
             line(points[size_t(i)], points[size_t(i + 1 < end ? i + 1 : begin)]);
         begin = end;
     }
-    const quint32 src = byteMul(color, quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5));
-    auto blendRun = [src](quint32* d, int n, float cover) {
-        if (cover < 1.0f / 512)
-            return;
-        const quint32 c = quint32(std::min(cover, 1.0f) * 255 + 0.5f);
-        const quint32 s = c >= 255 ? src : byteMul(src, c);
-        const quint32 sa = s >> 24;
-        if (sa == 255) {
-            std::fill_n(d, n, s);
-            return;
-        }
-        for (int i = 0; i < n; ++i)
-            d[i] = s + byteMul(d[i], 255 - sa);
-    };
-    for (int y = 0; y < h; ++y) {
-        float* row = acc.data() + size_t(y) * size_t(stride);
-        quint32* dst = bits + size_t(box.top() + y) * size_t(stridePixels) + box.left();
-        // Only the cells edges touched change; past the last one each row sums back to zero.
-        const int from = rowMin[size_t(y)], to = std::min(rowMax[size_t(y)], stride);
-        const int end = std::min(to, w);
-        float sum = 0;
-        int x = from;
-        while (x < end) {
-            if (row[x] != 0) {
-                sum += row[x];
-                row[x] = 0;
-                blendRun(dst + x, 1, std::abs(sum));
-                ++x;
-                continue;
-            }
-            // Between edges the coverage is constant: one colour for the whole run.
-            int run = x + 1;
-            while (run < end && row[run] == 0)
-                ++run;
-            blendRun(dst + x, run - x, std::abs(sum));
-            x = run;
-        }
-        for (x = std::max(from, w); x < to; ++x)
-            row[x] = 0;
-    }
+    raster::SpanRows rows;
+    rows.cells = acc.data();
+    rows.cellStride = stride;
+    rows.rowMin = rowMin.data();
+    rows.rowMax = rowMax.data();
+    rows.target = bits + size_t(box.top()) * size_t(stridePixels) + box.left();
+    rows.targetStride = stridePixels;
+    rows.width = w;
+    rows.height = h;
+    rows.color = byteMul(color, quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5));
+    raster::blendSpans(rows);
 }
 
 } // namespace jubrix

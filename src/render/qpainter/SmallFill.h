@@ -1,14 +1,17 @@
 #pragma once
 // A fast filler for the small solid shapes particles are made of. QPainter spends tens of
 // microseconds setting up each antialiased path fill; confetti needs thousands per frame. This
-// accumulates signed edge area per pixel over the shape's bounding box and blends the coverage
-// straight into the premultiplied target. Winding is taken as its absolute value clamped to 1,
-// which equals the non-zero rule for the shapes drawn here. Buffers keep their capacity.
+// accumulates signed edge area per pixel (fixed point, so every kernel sums it the same way) over
+// the shape's bounding box, noting per row which cells edges touched, and hands the rows to the
+// span kernels (SpanBlend.h), which turn them into coverage and blend one pass per row. Winding is
+// taken as its absolute value clamped to 1, which equals the non-zero rule for the shapes drawn
+// here. Buffers keep their capacity: a frame of pieces allocates nothing.
 
 #include "render/Surface.h"
 
 #include <QImage>
 #include <QRect>
+#include <cstdint>
 #include <vector>
 
 namespace jubrix {
@@ -28,12 +31,12 @@ public:
 private:
     void line(QPointF a, QPointF b);
     // One piece of an edge in box coordinates, wholly inside the box's columns or wholly out.
-    void edge(double ax, double ay, double bx, double by);
+    void edge(float ax, float ay, float bx, float by);
     void addCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3);
 
     std::vector<QPointF> points;
-    std::vector<int> contourEnds; // exclusive end index of each closed contour
-    std::vector<float> acc;
+    std::vector<int> contourEnds;    // exclusive end index of each closed contour
+    std::vector<std::int32_t> acc;   // always zero between fills
     std::vector<int> rowMin, rowMax; // cells touched per row
     QRect box;
 };

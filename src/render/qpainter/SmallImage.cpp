@@ -1,14 +1,11 @@
 #include "render/qpainter/SmallImage.h"
 
-#include "render/qpainter/PixelMath.h"
+#include "render/qpainter/SpanBlend.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace jubrix::SmallImage {
-
-using pixel::byteMul;
-using pixel::mix;
 
 std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
                           const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
@@ -51,14 +48,16 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     const QRect texels = source.toAlignedRect().intersected(image.rect());
     if (texels.isEmpty())
         return QRect();
-    const int tx0 = texels.left(), tx1 = texels.right(), ty0 = texels.top(), ty1 = texels.bottom();
-    const auto* bits = reinterpret_cast<const quint32*>(image.constBits());
-    const qsizetype stride = image.bytesPerLine() / 4;
-    auto texel = [&](int x, int y) -> quint32 {
-        return x < tx0 || x > tx1 || y < ty0 || y > ty1 ? 0u : bits[y * stride + x];
-    };
-    const quint32 alpha = quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5);
-    if (alpha == 0)
+    raster::ImageRow row;
+    row.texels = reinterpret_cast<const quint32*>(image.constBits());
+    row.texelStride = image.bytesPerLine() / 4;
+    row.tx0 = texels.left();
+    row.tx1 = texels.right();
+    row.ty0 = texels.top();
+    row.ty1 = texels.bottom();
+    const int tx0 = row.tx0, tx1 = row.tx1, ty0 = row.ty0, ty1 = row.ty1;
+    row.alpha = quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5);
+    if (row.alpha == 0)
         return QRect();
 
     const qsizetype dstStride = target.bytesPerLine() / 4;
@@ -90,39 +89,15 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
             continue;
         const int xFrom = int(from), xTo = int(to);
         const double px = xFrom + 0.5;
-        int u = int(std::lround((ua * px + uRow) * one));
-        int v = int(std::lround((vb * px + vRow) * one));
-        quint32* dst = dstBits + y * dstStride;
-        for (int x = xFrom; x <= xTo; ++x, u += du, v += dv) {
-            const int x0 = u >> 16, y0 = v >> 16;
-            if (x0 < tx0 - 1 || x0 > tx1 || y0 < ty0 - 1 || y0 > ty1)
-                continue;
-            quint32 t00, t10, t01, t11;
-            if (x0 >= tx0 && x0 < tx1 && y0 >= ty0 && y0 < ty1) {
-                const quint32* row = bits + y0 * stride + x0;
-                t00 = row[0];
-                t10 = row[1];
-                t01 = row[stride];
-                t11 = row[stride + 1];
-            } else {
-                t00 = texel(x0, y0);
-                t10 = texel(x0 + 1, y0);
-                t01 = texel(x0, y0 + 1);
-                t11 = texel(x0 + 1, y0 + 1);
-            }
-            if ((t00 | t10 | t01 | t11) == 0)
-                continue; // clear artwork around the shape
-            const quint32 fx = quint32(u >> 8) & 0xff, fy = quint32(v >> 8) & 0xff;
-            const quint32 top = mix(t00, 256 - fx, t10, fx);
-            const quint32 bottom = mix(t01, 256 - fx, t11, fx);
-            quint32 s = mix(top, 256 - fy, bottom, fy);
-            if (alpha != 255)
-                s = byteMul(s, alpha);
-            const quint32 sa = s >> 24;
-            if (sa == 0)
-                continue;
-            dst[x] = pixel::sourceOver(s, dst[x]);
-        }
+        const int u = int(std::lround((ua * px + uRow) * one));
+        const int v = int(std::lround((vb * px + vRow) * one));
+        row.target = dstBits + y * dstStride + xFrom;
+        row.count = xTo - xFrom + 1;
+        row.u = u;
+        row.v = v;
+        row.du = du;
+        row.dv = dv;
+        raster::sampleRow(row);
     }
     return box;
 }

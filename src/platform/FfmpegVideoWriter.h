@@ -1,0 +1,16 @@
+#pragma once
+// Video files through FFmpeg's libraries: libavcodec encodes (libvpx-vp9 with alpha, libx264 or
+// MPEG-4 part 2 when x264 is missing, GIF), libswscale converts the pixels, libavformat writes
+// the container.
+
+#include "services/VideoWriter.h"
+
+namespace jubrix {
+
+class FfmpegVideoWriterFactory final : public VideoWriterFactory {
+public:
+    std::unique_ptr<VideoWriter> open(const QString& fileName, QSize size, double framesPerSecond,
+                                      QString& error) override;
+};
+
+} // namespace jubrix

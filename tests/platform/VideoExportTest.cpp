@@ -1,0 +1,162 @@
+// `jubrix render -o FILE.webm|.mp4|.gif` through FFmpeg: the files decode with the frames and size
+// asked for, WebM keeps transparency, and bad requests leave nothing behind.
+
+#include "app/RenderCommand.h"
+#include "platform/FfmpegVideoWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace jubrix {
+namespace {
+
+struct Decoded {
+    int frames = 0;
+    int width = 0, height = 0;
+    bool alpha = false; // a frame with a pixel that is not opaque
+};
+
+// Decodes every frame of the file's video stream (VP9 through libvpx, which reads the alpha).
+std::optional<Decoded> decode(const QString& file) {
+    AVFormatContext* format = nullptr;
+    const QByteArray name = QFile::encodeName(file);
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    Decoded d;
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int index = -1;
+    if (avformat_find_stream_info(format, nullptr) >= 0)
+        index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index >= 0) {
+        const AVCodecParameters* par = format->streams[index]->codecpar;
+        const AVCodec* codec = par->codec_id == AV_CODEC_ID_VP9
+                                   ? avcodec_find_decoder_by_name("libvpx-vp9")
+                                   : avcodec_find_decoder(par->codec_id);
+        decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder, par);
+        if (avcodec_open2(decoder, codec, nullptr) < 0)
+            index = -1;
+    }
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            ++d.frames;
+            d.width = frame->width;
+            d.height = frame->height;
+            if (frame->format == AV_PIX_FMT_YUVA420P) {
+                const std::uint8_t* a = frame->data[3];
+                for (int y = 0; y < frame->height && !d.alpha; ++y)
+                    for (int x = 0; x < frame->width; ++x)
+                        if (a[y * frame->linesize[3] + x] < 250) {
+                            d.alpha = true;
+                            break;
+                        }
+            }
+        }
+    };
+    while (index >= 0 && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index) {
+            // A full decoder takes the packet only once its frames have been read.
+            while (avcodec_send_packet(decoder, packet) == AVERROR(EAGAIN))
+                drain();
+            drain();
+        }
+        av_packet_unref(packet);
+    }
+    if (index >= 0) {
+        avcodec_send_packet(decoder, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    if (index < 0)
+        return std::nullopt;
+    return d;
+}
+
+QStringList request(const QString& output, std::initializer_list<const char*> extra = {}) {
+    QStringList args = {QStringLiteral("--scene"), QStringLiteral("Golden confetti throw"),
+                        QStringLiteral("--time"),  QStringLiteral("1"),
+                        QStringLiteral("--size"),  QStringLiteral("96x54"),
+                        QStringLiteral("-o"),      output};
+    for (const char* e : extra)
+        args << QString::fromUtf8(e);
+    return args;
+}
+
+TEST(VideoExport, EachFormatDecodesWithTheFramesAndSizeAskedFor) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FfmpegVideoWriterFactory videos;
+    struct Case {
+        const char* file;
+        bool alpha;
+    } cases[] = {{"throw.webm", true}, {"throw.mp4", false}, {"throw.GIF", false}};
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QString::fromUtf8(c.file));
+        ASSERT_EQ(RenderCommand::run(request(file, {"--frames", "7", "--fps", "20"}), &videos), 0)
+            << c.file;
+        const auto d = decode(file);
+        ASSERT_TRUE(d) << c.file;
+        EXPECT_EQ(d->frames, 7) << c.file;
+        EXPECT_EQ(d->width, 96) << c.file;
+        EXPECT_EQ(d->height, 54) << c.file;
+        // The confetti leaves most of the canvas clear: only WebM may show it.
+        EXPECT_EQ(d->alpha, c.alpha) << c.file;
+    }
+}
+
+TEST(VideoExport, WithoutFramesTheVideoRunsToTheEndOfTheScene) {
+    QTemporaryDir dir;
+    FfmpegVideoWriterFactory videos;
+    const QString file = dir.filePath(QStringLiteral("end.mp4"));
+    // The throw runs 12 s: from 11.5 s at 10 fps that is five frames.
+    QStringList args = request(file, {"--fps", "10"});
+    args[3] = QStringLiteral("11.5");
+    ASSERT_EQ(RenderCommand::run(args, &videos), 0);
+    const auto d = decode(file);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->frames, 5);
+}
+
+TEST(VideoExport, BadRequestsFailWithTwoAndLeaveNothing) {
+    QTemporaryDir dir;
+    FfmpegVideoWriterFactory videos;
+    const QString missing = dir.filePath(QStringLiteral("no/such/dir/x.webm"));
+    const QString avi = dir.filePath(QStringLiteral("x.avi"));
+    const QString tiny = dir.filePath(QStringLiteral("tiny.mp4"));
+    const QString unavailable = dir.filePath(QStringLiteral("none.webm"));
+    struct Case {
+        const char* name;
+        QStringList args;
+        VideoWriterFactory* factory;
+        QString path;
+    } cases[] = {
+        {"missing folder", request(missing, {"--frames", "2"}), &videos, missing},
+        {"unsupported container", request(avi, {"--frames", "2"}), &videos, avi},
+        {"no video support", request(unavailable, {"--frames", "2"}), nullptr, unavailable},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RenderCommand::run(c.args, c.factory), RenderCommand::usageError) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(c.path)) << c.name;
+    }
+    // A size the 4:2:0 encoder cannot take fails after the file was created; it is removed.
+    QStringList args = request(tiny, {"--frames", "2"});
+    args[5] = QStringLiteral("1x1");
+    EXPECT_EQ(RenderCommand::run(args, &videos), RenderCommand::usageError);
+    EXPECT_FALSE(QFileInfo::exists(tiny));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+} // namespace
+} // namespace jubrix

@@ -1,0 +1,296 @@
+// The raster backend's fast paths (small solid fills and their span kernels) against QPainter, and
+// every instruction-set level against the portable kernel.
+
+#include "TestApp.h"
+#include "render/qpainter/PainterSurface.h"
+#include "render/qpainter/SpanBlend.h"
+#include "scenes/Blasts.h"
+#include "scenes/PlaybackView.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace jubrix;
+using raster::Level;
+
+namespace {
+
+// Restores the process's level when a test ends, whatever it forced.
+class LevelGuard {
+public:
+    LevelGuard() : saved(raster::level()) {}
+    ~LevelGuard() { raster::forceLevel(saved); }
+
+private:
+    Level saved;
+};
+
+// A background that is neither clear nor opaque and changes every pixel, so blending shows.
+QImage background(QSize size) {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = (x * 7 + y * 3) % 256;
+            img.setPixel(x, y, qPremultiply(qRgba((x * 5) % 256, (y * 11) % 256, 90, a)));
+        }
+    return img;
+}
+
+QImage drawAt(Level level, const QImage& start, const std::function<void(Surface&)>& draw) {
+    raster::forceLevel(level);
+    QImage img = start.copy();
+    PainterSurface backend;
+    SurfaceEnvironment env;
+    Surface s = backend.begin(img, &env);
+    draw(s);
+    backend.end();
+    return img;
+}
+
+struct Difference {
+    int worst = 0;   // largest channel difference
+    qint64 sum = 0;  // of all channel differences
+    int changed = 0; // pixels of `b` that differ from `start`
+    int over4 = 0;   // pixels with a channel more than 4 levels off
+    qint64 alphaA = 0, alphaB = 0;
+};
+
+Difference compare(const QImage& a, const QImage& b, const QImage& start) {
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            int pixelWorst = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int c = std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff));
+                pixelWorst = std::max(pixelWorst, c);
+                d.sum += c;
+            }
+            d.worst = std::max(d.worst, pixelWorst);
+            d.over4 += pixelWorst > 4 ? 1 : 0;
+            d.alphaA += qAlpha(p);
+            d.alphaB += qAlpha(q);
+            d.changed += q != start.pixel(x, y) ? 1 : 0;
+        }
+    return d;
+}
+
+std::vector<Level> fastLevels() {
+    std::vector<Level> levels{Level::portable};
+    for (Level l : {Level::sse41, Level::avx2})
+        if (raster::bestLevel() >= l)
+            levels.push_back(l);
+    return levels;
+}
+
+Path polygon(std::initializer_list<QPointF> points) {
+    Path p;
+    bool first = true;
+    for (QPointF q : points) {
+        first ? p.moveTo(q) : p.addLine(q);
+        first = false;
+    }
+    p.closeSubpath();
+    return p;
+}
+
+Path curl() { // two cubic sides, as the paper curls are made
+    Path p;
+    p.moveTo(-0.65, -0.28);
+    p.addCurve({0.65, 0.12}, {-0.32, 0.64}, {0.35, -0.6});
+    p.addLine(0.65, 0.32);
+    p.addCurve({-0.65, -0.08}, {0.35, -0.4}, {-0.32, 0.84});
+    p.closeSubpath();
+    return p;
+}
+
+struct Shape {
+    const char* name;
+    Path path;       // about the origin, drawn scaled by `size`
+    double size = 1; // points
+    QPointF at;      // centre on the canvas
+    double opacity = 1;
+};
+
+std::vector<Shape> shapes() {
+    const Path unitRect = Path::rect(QRectF(-0.5, -0.23, 1, 0.46));
+    const Path triangle = polygon({{0, -0.48}, {0.5, 0.38}, {-0.5, 0.38}});
+    return {
+        {"rect", unitRect, 30, {40.3, 50.6}},
+        {"triangle", triangle, 41, {60.7, 40.2}},
+        {"curl", curl(), 36, {50, 50}},
+        {"ellipse", Path::ellipse(QRectF(-0.5, -0.5, 1, 1)), 23, {33.4, 61.9}},
+        {"thin sliver", Path::rect(QRectF(-0.5, -0.004, 1, 0.008)), 60, {50, 50}},
+        {"sub-pixel", unitRect, 0.7, {20.45, 30.8}},
+        {"huge (beyond the fast path)", unitRect, 900, {50, 50}},
+        {"off the left and top", triangle, 40, {-3.5, 2.2}},
+        {"off the right and bottom", Path::ellipse(QRectF(-0.5, -0.5, 1, 1)), 30, {98.2, 101.5}},
+        {"wholly off the canvas", unitRect, 20, {-40, 50}},
+        {"translucent", triangle, 35, {50, 50}, 0.37},
+        {"tiny opacity", unitRect, 35, {50, 50}, 0.004},
+        {"opacity 0", unitRect, 35, {50, 50}, 0},
+    };
+}
+
+const Color paper = Color::rgb255(251, 57, 72);
+const Color glass{0.2, 0.7, 0.4, 0.55};
+
+void drawShape(Surface& s, const Shape& shape, double angle, Color color) {
+    s.translateBy(shape.at.x(), shape.at.y());
+    s.rotate(angle);
+    s.scaleBy(shape.size);
+    s.setOpacity(shape.opacity);
+    s.fill(shape.path, color);
+}
+
+TEST(Raster, EveryLevelWritesTheSamePixelsAsThePortableKernel) {
+    rendertest::ensureGuiApp();
+    LevelGuard guard;
+    const QImage start = background(QSize(100, 100));
+    for (const Shape& shape : shapes())
+        for (Color color : {paper, glass})
+            for (int step = 0; step < 12; ++step) {
+                const double angle = step * 0.29;
+                auto draw = [&](Surface& s) { drawShape(s, shape, angle, color); };
+                const QImage portable = drawAt(Level::portable, start, draw);
+                for (Level l : fastLevels()) {
+                    const Difference d = compare(drawAt(l, start, draw), portable, start);
+                    EXPECT_EQ(d.worst, 0)
+                        << shape.name << " at " << angle << " on " << raster::levelName(l);
+                }
+            }
+}
+
+// Sprites drawn with bilinear filtering: clear side margins, a translucent band and a hole, scaled,
+// squashed, rotated and cut by the canvas edges.
+TEST(Raster, EveryLevelSamplesImagesLikeThePortableKernel) {
+    rendertest::ensureGuiApp();
+    LevelGuard guard;
+    QImage art(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) {
+            const bool margin = x < 3 || x > 33; // rows reach the top and bottom
+            art.setPixel(
+                x, y,
+                margin ? 0u : qPremultiply(qRgba(7 * x, 11 * y, 250 - 6 * x, y == 9 ? 70 : 255)));
+        }
+    art.setPixel(12, 12, 0);
+    const Image image(art);
+    const QImage start = background(QSize(100, 100));
+    struct Placement {
+        const char* name;
+        QPointF at;
+        double scale, squash, opacity;
+    } placements[] = {
+        {"shrunk", {50.3, 40.6}, 0.45, 1, 1},
+        {"enlarged", {48, 52}, 2.3, 1, 1},
+        {"squashed and faint", {30, 60}, 1.2, 0.2, 0.03},
+        {"translucent", {55, 45}, 1, 0.8, 0.6},
+        {"over the top left corner", {4, 3}, 1.5, 1, 1},
+        {"over the bottom right corner", {97, 99}, 1.1, 0.7, 1},
+    };
+    for (const Placement& p : placements)
+        for (int step = 0; step < 10; ++step) {
+            const double angle = step * 0.63;
+            auto draw = [&](Surface& s) {
+                s.translateBy(p.at.x(), p.at.y());
+                s.rotate(angle);
+                s.scaleBy(p.scale * p.squash, p.scale);
+                s.setOpacity(p.opacity);
+                s.draw(image, QRectF(-18.5, -11.5, 37, 23));
+            };
+            const QImage portable = drawAt(Level::portable, start, draw);
+            EXPECT_GT(compare(portable, portable, start).changed, 0) << p.name;
+            for (Level l : fastLevels())
+                EXPECT_EQ(compare(drawAt(l, start, draw), portable, start).worst, 0)
+                    << p.name << " at " << angle << " on " << raster::levelName(l);
+        }
+}
+
+TEST(Raster, FastFillsMatchQPainterOverShapesAnglesAndEdges) {
+    rendertest::ensureGuiApp();
+    LevelGuard guard;
+    const QImage start = background(QSize(100, 100));
+    for (const Shape& shape : shapes())
+        for (Color color : {paper, glass})
+            for (int step = 0; step < 16; ++step) {
+                const double angle = step * M_PI / 16;
+                auto draw = [&](Surface& s) { drawShape(s, shape, angle, color); };
+                const QImage reference = drawAt(Level::reference, start, draw);
+                const Difference painted = compare(reference, reference, start);
+                for (Level l : fastLevels()) {
+                    const QImage fast = drawAt(l, start, draw);
+                    const Difference d = compare(fast, reference, start);
+                    const std::string where = std::string(shape.name) + " at " +
+                                              std::to_string(angle) + " on " + raster::levelName(l);
+                    // Edge pixels may round differently; a shape a pixel too far or a wrong
+                    // blend shows as a large difference on many pixels.
+                    EXPECT_LE(d.worst, 12) << where;
+                    EXPECT_LE(d.sum, 3 * painted.changed + 16) << where;
+                    if (shape.opacity == 0 || std::string(shape.name) == "wholly off the canvas") {
+                        EXPECT_EQ(compare(fast, start, start).worst, 0) << where;
+                    }
+                }
+            }
+}
+
+// A whole frame of the paper throw and of the stress field: every piece blended over the ones
+// before, as the overlays draw them.
+TEST(Raster, ThrowAndStressFramesMatchTheReference) {
+    rendertest::ensureGuiApp();
+    LevelGuard guard;
+    const QSize size(480, 275);
+    QImage clear(size, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    struct Frame {
+        const char* name;
+        std::function<void(Surface&)> draw;
+    } frames[] = {
+        {"colourful throw",
+         [&](Surface& s) {
+             Blasts art;
+             art.w = size.width();
+             art.h = size.height();
+             art.t = 2.3;
+             art.confettiThrow(s, true);
+         }},
+        {"stress",
+         [&](Surface& s) {
+             Blasts art;
+             art.w = size.width();
+             art.h = size.height();
+             art.t = 4.1;
+             art.paperStress(s, 1500);
+         }},
+    };
+    for (const Frame& f : frames) {
+        const QImage reference = drawAt(Level::reference, clear, f.draw);
+        const Difference painted = compare(reference, reference, clear);
+        ASSERT_GT(painted.changed, size.width() * size.height() / 20) << f.name;
+        for (Level l : fastLevels()) {
+            const Difference d = compare(drawAt(l, clear, f.draw), reference, clear);
+            const double meanPerChannel = double(d.sum) / (4.0 * size.width() * size.height());
+            const std::string where = std::string(f.name) + " on " + raster::levelName(l);
+            // Only edge pixels round differently (QPainter flattens curves more coarsely): a few
+            // in a hundred by more than four levels, none by much, and the same paint overall.
+            EXPECT_LE(d.worst, 16) << where;
+            EXPECT_LT(meanPerChannel, 0.5) << where;
+            EXPECT_LT(d.over4, painted.changed / 10) << where;
+            EXPECT_NEAR(double(d.alphaA), double(d.alphaB), 0.005 * double(d.alphaB)) << where;
+        }
+    }
+}
+
+TEST(Raster, UnsupportedLevelsAreLoweredToWhatTheCpuRuns) {
+    LevelGuard guard;
+    EXPECT_EQ(raster::forceLevel(Level::avx2), raster::bestLevel());
+    EXPECT_EQ(raster::forceLevel(Level::portable), Level::portable);
+    EXPECT_EQ(raster::level(), Level::portable);
+}
+
+} // namespace
