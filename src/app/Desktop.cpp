@@ -304,6 +304,10 @@ void Desktop::setSoundMuted(bool muted) {
 }
 
 void Desktop::setLampPosition(QPointF position) {
+    // A drag over a display with no size yields no position: the lamp stays, and nothing that
+    // would read back as a different place is stored.
+    if (!std::isfinite(position.x()) || !std::isfinite(position.y()))
+        return;
     const QPointF clamped(std::clamp(position.x(), 0.0, 1.0), std::clamp(position.y(), 0.0, 1.0));
     if (clamped == lampPosition_)
         return;

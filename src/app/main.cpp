@@ -8,12 +8,14 @@
 #include "app/gui/PlayCommand.h"
 #include "catalog/Scenes.h"
 #include "platform/FfmpegVideoWriter.h"
+#include "services/Resources.h"
 #include "ui/Analytics.h"
 #include "ui/AppInfo.h"
 #include "ui/Gallery.h"
 #include "ui/GalleryApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
@@ -61,6 +63,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jubrix"));
     QApplication::setOrganizationName(QStringLiteral("Jubrix"));
+    // Lets the desktop match the windows to the installed entry and icon; a build tree that is
+    // not installed takes the icon from its resources.
+    QGuiApplication::setDesktopFileName(QStringLiteral("jubrix"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("jubrix"),
+        QIcon(Resources::path(QStringLiteral("jubrix-icon"), QStringLiteral("svg")))));
     // The tray keeps the app alive; without one, GalleryApp quits once nothing is left to show.
     QApplication::setQuitOnLastWindowClosed(false);
     applyAppearance();

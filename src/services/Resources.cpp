@@ -23,7 +23,7 @@ QString defaultRoot() {
         return QString::fromLocal8Bit(env);
     const QString dir = executableDir();
     for (const QString& candidate :
-         {dir + QStringLiteral("/resources"), dir + QStringLiteral("/../share/jubrix/resources")}) {
+         {dir + QStringLiteral("/resources"), dir + QStringLiteral("/../share/jubrix")}) {
         if (QFileInfo(candidate).isDir())
             return QDir::cleanPath(candidate);
     }

@@ -7,7 +7,7 @@
 namespace jubrix::Resources {
 
 // The tree in use: $JUBRIX_RESOURCES when set, else "resources" beside the executable, else
-// "../share/jubrix/resources" relative to it (an installed prefix).
+// "../share/jubrix" relative to it (an installed prefix: bin/jubrix and share/jubrix/).
 QString root();
 // Overrides the tree (tests, tools); an empty path returns to the default search.
 void setRoot(const QString& path);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace jubrix;
 using namespace jubrix::testing;
 
@@ -350,4 +352,17 @@ TEST(Desktop, DestroyedControllerLeavesNoTaskBehind) {
     EXPECT_EQ(f.time.pendingCount(), 0);
     f.time.advance(10); // nothing runs against the destroyed controller
     EXPECT_TRUE(f.overlays.created.empty());
+}
+
+TEST(Desktop, LampIgnoresPositionsThatAreNotNumbers) {
+    Controller c;
+    c.desktop.setLampPosition({0.2, 0.3});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (QPointF p :
+         {QPointF(nan, 0.5), QPointF(0.5, nan), QPointF(inf, 0.5), QPointF(0.5, -inf)}) {
+        c.desktop.setLampPosition(p);
+        EXPECT_EQ(c.desktop.lampPosition(), QPointF(0.2, 0.3));
+        EXPECT_EQ(c.settings.doubleList("hanukkahLampPosition"), (std::vector<double>{0.2, 0.3}));
+    }
 }
