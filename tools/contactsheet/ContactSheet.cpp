@@ -468,6 +468,15 @@ void familyPages(const QString& root, const std::vector<Family>& families, const
             f.setBold(false);
             p.setFont(f);
         };
+        // On a dark pill, so that a label over the white window stays legible.
+        auto caption = [&](const QRect& r, int flags, const QString& text) {
+            const QRect used = p.boundingRect(r, flags, text).adjusted(-5, -1, 5, 1);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 120));
+            p.drawRoundedRect(used, 6, 6);
+            p.setPen(QColor(255, 255, 255, 235));
+            p.drawText(r, flags, text);
+        };
         ++number;
         startPage();
         title();
@@ -509,12 +518,12 @@ void familyPages(const QString& root, const std::vector<Family>& families, const
                                  size);
                 draw(previous);
                 title();
-                p.setPen(QColor(255, 255, 255, 230));
-                p.drawText(QRect(32, 56, screen.width() - 64, 24), Qt::AlignLeft, label);
+                caption(QRect(32, 56, screen.width() - 64, 24), Qt::AlignLeft, label);
                 y = bottom; // the next image starts a new page
                 continue;
             }
-            const int cellWidth = std::max(size.width(), 110);
+            const int cellWidth =
+                std::max({size.width(), 110, p.fontMetrics().horizontalAdvance(label) + 12});
             if (x > left && x + cellWidth > right) {
                 x = left;
                 y += rowHeight + 40;
@@ -529,9 +538,8 @@ void familyPages(const QString& root, const std::vector<Family>& families, const
             previous =
                 QRect(cellLeft + (cellWidth - size.width()) / 2, y, size.width(), size.height());
             draw(previous);
-            p.setPen(QColor(255, 255, 255, 230));
-            p.drawText(QRect(cellLeft - 10, y + size.height() + 4, cellWidth + 20, 18),
-                       Qt::AlignHCenter | Qt::AlignTop, label);
+            caption(QRect(cellLeft - 10, y + size.height() + 4, cellWidth + 20, 18),
+                    Qt::AlignHCenter | Qt::AlignTop, label);
             rowHeight = std::max(rowHeight, size.height());
             x += cellWidth + 28;
         }
