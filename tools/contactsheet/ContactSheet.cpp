@@ -362,7 +362,7 @@ std::vector<Family> readFamilies(const QString& path, QString* error) {
             out.push_back({line.mid(7), {}});
             continue;
         }
-        QStringList w = line.split(u' ');
+        const QStringList w = line.split(u' ');
         bool ok = w.size() >= 3;
         FamilyImage image;
         if (ok) {
@@ -372,12 +372,14 @@ std::vector<Family> readFamilies(const QString& path, QString* error) {
             ok = ok && image.units > 0 && (w[1] == u"width" || w[1] == u"height");
         }
         for (int k = 3; ok && k < w.size(); ++k) {
-            if (w[k] == u"over" && !out.empty() && !out.back().images.empty())
+            if (w[k] == u"over" && !out.empty() && !out.back().images.empty()) {
                 image.over = true;
-            else if (w[k] == u"stretch" && k + 1 < w.size())
-                image.stretch = w[++k].toDouble(&ok), ok = ok && image.stretch > 0;
-            else
+            } else if (w[k] == u"stretch" && k + 1 < w.size()) {
+                image.stretch = w[++k].toDouble(&ok);
+                ok = ok && image.stretch > 0;
+            } else {
                 ok = false;
+            }
         }
         if (out.empty() || !ok) {
             *error = QStringLiteral("%1 line %2: expected \"NAME width|height N [stretch F] "
