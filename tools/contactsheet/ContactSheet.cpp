@@ -338,6 +338,8 @@ struct FamilyImage {
     QString name;
     bool byHeight = false;
     double units = 0;
+    double stretch = 1; // the scene widens the image by this after sizing it
+    bool over = false;  // a layer drawn over the previous image, as the scene stacks them
 };
 struct Family {
     QString title;
@@ -361,15 +363,32 @@ std::vector<Family> readFamilies(const QString& path, QString* error) {
             continue;
         }
         const QStringList w = line.split(u' ');
-        bool ok = false;
-        const double units = w.size() == 3 ? w[2].toDouble(&ok) : 0;
-        if (out.empty() || !ok || units <= 0 || (w[1] != u"width" && w[1] != u"height")) {
-            *error = QStringLiteral("%1 line %2: expected \"NAME width|height N\" after a family")
+        bool ok = w.size() >= 3;
+        FamilyImage image;
+        if (ok) {
+            image.name = w[0];
+            image.byHeight = w[1] == u"height";
+            image.units = w[2].toDouble(&ok);
+            ok = ok && image.units > 0 && (w[1] == u"width" || w[1] == u"height");
+        }
+        for (int k = 3; ok && k < w.size(); ++k) {
+            if (w[k] == u"over" && !out.empty() && !out.back().images.empty()) {
+                image.over = true;
+            } else if (w[k] == u"stretch" && k + 1 < w.size()) {
+                image.stretch = w[++k].toDouble(&ok);
+                ok = ok && image.stretch > 0;
+            } else {
+                ok = false;
+            }
+        }
+        if (out.empty() || !ok) {
+            *error = QStringLiteral("%1 line %2: expected \"NAME width|height N [stretch F] "
+                                    "[over]\" after a family")
                          .arg(path)
                          .arg(i + 1);
             return {};
         }
-        out.back().images.push_back({w[0], w[1] == u"height", units});
+        out.back().images.push_back(image);
     }
     return out;
 }
@@ -400,29 +419,71 @@ void desktop(QPainter& p, const QRect& r) {
     }
 }
 
+// A family runs on to further pages when its images do not fit one. An image larger than the
+// page area (a backdrop) gets a page of its own, centred as the scene centres it.
 void familyPages(const QString& root, const std::vector<Family>& families, const QString& out,
                  QStringList* written) {
     const QSize screen(1920, 1080);
     const double scale = std::min(screen.width() / 960.0, screen.height() / 550.0);
+    const int top = 90, bottom = screen.height() - 20, left = 40, right = screen.width() - 40;
     int number = 0;
     for (const Family& family : families) {
-        QImage page(screen, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&page);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        desktop(p, page.rect());
-        QFont f = p.font();
-        f.setPixelSize(24);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(32, 16, screen.width() - 64, 40), Qt::AlignLeft | Qt::AlignVCenter,
-                   family.title + QStringLiteral("  (as drawn on a 1920 x 1080 display)"));
-        f.setPixelSize(13);
-        f.setBold(false);
-        p.setFont(f);
-        int x = 40, y = 90, rowHeight = 0;
-        for (const FamilyImage& fi : family.images) {
+        QImage page;
+        QPainter p;
+        int sheet = 0, x = left, y = top, rowHeight = 0;
+        QRect previous;
+        auto savePage = [&] {
+            p.end();
+            const QString suffix = sheet > 1 ? QString(QChar(u'a' + sheet - 1)) : QString();
+            const QString file = QStringLiteral("%1/family-%2%3.png")
+                                     .arg(out)
+                                     .arg(number, 2, 10, QChar(u'0'))
+                                     .arg(suffix);
+            if (page.save(file))
+                written->append(file);
+            else
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        };
+        auto startPage = [&] {
+            if (p.isActive())
+                savePage();
+            page = QImage(screen, QImage::Format_ARGB32_Premultiplied);
+            p.begin(&page);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            desktop(p, page.rect());
+            ++sheet;
+            x = left;
+            y = top;
+            rowHeight = 0;
+        };
+        auto title = [&] {
+            QFont f = p.font();
+            f.setPixelSize(24);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(QRect(32, 16, screen.width() - 64, 40), Qt::AlignLeft | Qt::AlignVCenter,
+                       family.title + (sheet > 1 ? QStringLiteral(" (continued)") : QString()) +
+                           QStringLiteral("  (as drawn on a 1920 x 1080 display)"));
+            f.setPixelSize(13);
+            f.setBold(false);
+            p.setFont(f);
+        };
+        // On a dark pill, so that a label over the white window stays legible.
+        auto caption = [&](const QRect& r, int flags, const QString& text) {
+            const QRect used = p.boundingRect(r, flags, text).adjusted(-5, -1, 5, 1);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 120));
+            p.drawRoundedRect(used, 6, 6);
+            p.setPen(QColor(255, 255, 255, 235));
+            p.drawText(r, flags, text);
+        };
+        ++number;
+        startPage();
+        title();
+        for (std::size_t n = 0; n < family.images.size(); ++n) {
+            const FamilyImage& fi = family.images[n];
             const QString path = locate(root, Entry{Kind::Image, {}, fi.name});
             const QImage natural = path.isEmpty() ? QImage() : rasterise(path, 256);
             const double px = fi.units * scale;
@@ -431,32 +492,60 @@ void familyPages(const QString& root, const std::vector<Family>& families, const
                 const double aspect = double(natural.width()) / natural.height();
                 size = fi.byHeight ? QSize(int(std::lround(px * aspect)), int(std::lround(px)))
                                    : QSize(int(std::lround(px)), int(std::lround(px / aspect)));
-                size = size.expandedTo({1, 1});
+                size = QSize(int(std::lround(size.width() * fi.stretch)), size.height())
+                           .expandedTo({1, 1});
             }
-            const int cellWidth = std::max(size.width(), 110);
-            if (x + cellWidth > screen.width() - 40) {
-                x = 40;
+            auto draw = [&](const QRect& box) {
+                if (natural.isNull())
+                    missingCell(p, box, QStringLiteral("missing"));
+                else
+                    p.drawImage(box, rasterise(path, std::max(size.width(), size.height())));
+            };
+            if (fi.over && previous.isValid()) {
+                draw(QRect(previous.center() - QPoint(size.width() / 2, size.height() / 2), size));
+                continue;
+            }
+            int layers = 0;
+            while (n + 1 + layers < family.images.size() && family.images[n + 1 + layers].over)
+                ++layers;
+            const QString label =
+                layers == 0 ? fi.name
+                            : QStringLiteral("%1 and %2 layers over it").arg(fi.name).arg(layers);
+            if (size.height() > bottom - top - 24) {
+                // A backdrop: alone on a page, centred, the title over it.
+                if (x != left || y != top)
+                    startPage();
+                previous = QRect(QPoint((screen.width() - size.width()) / 2,
+                                        (screen.height() - size.height()) / 2),
+                                 size);
+                draw(previous);
+                title();
+                caption(QRect(32, 56, screen.width() - 64, 24), Qt::AlignLeft, label);
+                y = bottom; // the next image starts a new page
+                continue;
+            }
+            const int cellWidth =
+                std::max({size.width(), 110, p.fontMetrics().horizontalAdvance(label) + 12});
+            if (x > left && x + cellWidth > right) {
+                x = left;
                 y += rowHeight + 40;
                 rowHeight = 0;
             }
-            const QRect box(x + (cellWidth - size.width()) / 2, y, size.width(), size.height());
-            if (natural.isNull())
-                missingCell(p, box, QStringLiteral("missing"));
-            else
-                p.drawImage(box, rasterise(path, std::max(size.width(), size.height())));
-            p.setPen(QColor(255, 255, 255, 230));
-            p.drawText(QRect(x - 10, y + size.height() + 4, cellWidth + 20, 18),
-                       Qt::AlignHCenter | Qt::AlignTop, fi.name);
+            if (y > top && y + size.height() + 22 > bottom) {
+                startPage();
+                title();
+            }
+            // Wider than the page area (a garland): centred, as it spans the screen.
+            const int cellLeft = cellWidth > right - left ? (screen.width() - cellWidth) / 2 : x;
+            previous =
+                QRect(cellLeft + (cellWidth - size.width()) / 2, y, size.width(), size.height());
+            draw(previous);
+            caption(QRect(cellLeft - 10, y + size.height() + 4, cellWidth + 20, 18),
+                    Qt::AlignHCenter | Qt::AlignTop, label);
             rowHeight = std::max(rowHeight, size.height());
             x += cellWidth + 28;
         }
-        p.end();
-        const QString file =
-            QStringLiteral("%1/family-%2.png").arg(out).arg(++number, 2, 10, QChar(u'0'));
-        if (page.save(file))
-            written->append(file);
-        else
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        savePage();
     }
 }
 
