@@ -34,6 +34,7 @@ GalleryApp::~GalleryApp() {
 void GalleryApp::openGallery() {
     if (!window) {
         auto* m = new GalleryModel(desktop, settings, clock, &displays);
+        m->windowListAccess = windowListAccess;
         window = new Gallery(*m, info);
         m->setParent(window);
         window->setAttribute(Qt::WA_DeleteOnClose);

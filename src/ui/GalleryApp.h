@@ -5,6 +5,8 @@
 
 #include "app/Desktop.h"
 
+#include "services/WindowList.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -32,6 +34,10 @@ public:
     // Shows the tray icon where the desktop has a tray.
     bool showTray();
     Gallery* gallery() const { return window; }
+    // Tells the gallery's precise dock snow panels whether the window list can be read.
+    void setWindowListAccess(std::function<WindowListAccess()> access) {
+        windowListAccess = std::move(access);
+    }
     MenuControls& menu() const { return *menu_; }
 
 private:
@@ -44,6 +50,7 @@ private:
     const DisplayProvider& displays;
     QVariantMap info;
     std::function<void()> quit;
+    std::function<WindowListAccess()> windowListAccess;
     QPointer<Gallery> window;
     GalleryModel* model = nullptr;
     std::unique_ptr<MenuControls> menu_;

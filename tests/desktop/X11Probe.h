@@ -39,6 +39,15 @@ public:
     bool compositorRunning() const;
     QImage captureRoot() const;
 
+    // A plain client window of this connection, mapped at `client` (the window manager is told
+    // the position is the user's). With `strutBottom` it is a dock-type window reserving that many
+    // pixels at the bottom of the screen.
+    xcb_window_t createWindow(const QRect& client, const QString& name, int strutBottom = 0);
+    void destroyWindow(xcb_window_t window);
+    // The outer frame of a client: its window manager's frame window (or the client itself when
+    // it has none) with its border; an empty rectangle while it cannot be read.
+    QRect outerFrame(xcb_window_t window) const;
+
 private:
     xcb_connection_t* c = nullptr;
     xcb_window_t root = 0;

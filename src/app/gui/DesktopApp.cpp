@@ -58,6 +58,10 @@ const DisplayProvider& DesktopApp::displayProvider() const {
     return *displays;
 }
 
+WindowListAccess DesktopApp::windowListAccess() const {
+    return snowWindows ? snowWindows->access() : WindowListAccess::noX11;
+}
+
 void DesktopApp::play(const PlayRequest& r) {
     endless.stop();
     desktop_->play(r.scene, r.duration, r.number, r.revenue, r.caption);

@@ -5,6 +5,7 @@
 
 #include "app/Desktop.h"
 #include "app/PlayRequest.h"
+#include "services/WindowList.h"
 
 #include <QObject>
 #include <QTimer>
@@ -40,6 +41,8 @@ public:
     SettingsStore& settingsStore();
     const Clock& clockService() const;
     const DisplayProvider& displayProvider() const;
+    // Whether the X window list can be read now (precise dock snow).
+    WindowListAccess windowListAccess() const;
 
     // Starts the request's run. A scene that plays until stopped ends after the request's
     // duration, or after `defaultEndlessSeconds`.
