@@ -151,23 +151,25 @@ TEST_F(DecorationsTest, SnowSettlesOnTheDockAndTheVisiblePartsOfWindowTops) {
 
 TEST_F(DecorationsTest, ThePointerBrushesSnowOffALedgeAndItGrowsBack) {
     const xcb_window_t w = window(QRect(300, 300, 600, 300), QStringLiteral("snowy window"));
+    // Properties of the wrong type or length read as absent: an opaque window of its own level.
+    probe.setMalformedProperty(w, "_NET_WM_WINDOW_OPACITY", XCB_ATOM_STRING, 8, "clear");
+    probe.setMalformedProperty(w, "_NET_WM_PID", XCB_ATOM_CARDINAL, 16, "pid!");
+    probe.setMalformedProperty(w, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 32,
+                               QByteArray(8, '\x40'));
     const QRect frame = probe.outerFrame(w);
     play(QStringLiteral("Snowfall"), 60);
     ASSERT_TRUE(waitForOverlays(1));
     ASSERT_TRUE(publishes({whole(frame, w)}));
 
-    // Along the top edge from 100 to 300 points in, in small steps the brush samples.
-    const QString y = QString::number(frame.y() + 4);
-    QStringList moves{"mousemove", QString::number(frame.x() + 100), y};
-    for (int x = 120; x <= 300; x += 20)
-        moves << "sleep"
-              << "0.06"
-              << "mousemove" << QString::number(frame.x() + x) << y;
-    moves << "sleep"
-          << "0.1"
-          << "mousemove"
-          << "5"
-          << "5";
+    // Down onto the top edge 100 points in, along it to 300 points in, and straight up off it:
+    // coming and going vertically, the brush only touches the columns it passes over. Each end
+    // is held long enough for the brush to sample it however slowly the frames draw.
+    const QString y = QString::number(frame.y() + 4), above = QString::number(frame.y() - 100);
+    QStringList moves{"mousemove", QString::number(frame.x() + 100), above, "sleep", "0.3"};
+    for (int x = 100; x <= 300; x += 20)
+        moves << "mousemove" << QString::number(frame.x() + x) << y << "sleep"
+              << (x == 100 || x == 300 ? "0.3" : "0.06");
+    moves << "mousemove" << QString::number(frame.x() + 300) << above;
     ASSERT_EQ(runTool(QStringLiteral("xdotool"), moves), 0);
 
     // Columns of 6 points from the window's left edge, widened by the brush's 18 points.

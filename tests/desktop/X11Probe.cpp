@@ -175,6 +175,13 @@ void X11Probe::destroyWindow(xcb_window_t window) {
     xcb_flush(c);
 }
 
+void X11Probe::setMalformedProperty(xcb_window_t window, const char* name, xcb_atom_t type,
+                                    std::uint8_t format, const QByteArray& data) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, name), type, format,
+                        uint32_t(data.size() * 8 / format), data.constData());
+    xcb_flush(c);
+}
+
 QRect X11Probe::outerFrame(xcb_window_t window) const {
     // The window manager's frame is the root's child that holds the client.
     const xcb_window_t top = topLevelOf(window);

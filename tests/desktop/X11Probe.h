@@ -2,9 +2,11 @@
 // Looks at the X server from outside the application: top-level windows, input shapes, the
 // stacking order, the compositor and the composited screen.
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -44,6 +46,9 @@ public:
     // pixels at the bottom of the screen.
     xcb_window_t createWindow(const QRect& client, const QString& name, int strutBottom = 0);
     void destroyWindow(xcb_window_t window);
+    // Writes an EWMH property with a type or format it must not have.
+    void setMalformedProperty(xcb_window_t window, const char* name, xcb_atom_t type,
+                              std::uint8_t format, const QByteArray& data);
     // The outer frame of a client: its window manager's frame window (or the client itself when
     // it has none) with its border; an empty rectangle while it cannot be read.
     QRect outerFrame(xcb_window_t window) const;
