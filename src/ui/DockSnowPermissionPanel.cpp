@@ -2,8 +2,10 @@
 
 #include "ui/Controls.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace jubrix {
@@ -53,6 +55,21 @@ void DockSnowPermissionPanel::showEvent(QShowEvent* event) {
     refresh();
 }
 
+void DockSnowPermissionPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The sheets size themselves before the panel knows its width: the wrapped lines ask for
+    // the height they need at the width they got.
+    bool grew = false;
+    for (QLabel* label : {explanation, directions}) {
+        const int needed = label->heightForWidth(width());
+        grew = grew || needed > label->minimumHeight();
+        label->setMinimumHeight(needed);
+    }
+    // A sheet keeps the height it opened with unless told to fit again.
+    if (auto* sheet = qobject_cast<QDialog*>(window()); sheet && grew)
+        QTimer::singleShot(0, sheet, [sheet] { sheet->adjustSize(); });
+}
+
 void DockSnowPermissionPanel::refresh() {
     permission_.refresh();
     present();
@@ -68,8 +85,10 @@ void DockSnowPermissionPanel::present() {
     const auto said = permission_.directions();
     directions->setVisible(said.has_value());
     directions->setText(said.value_or(QString()));
-    // Outside the account sheet a panel with nothing to say takes no room.
-    setVisible(permission_.visible());
+    // Outside the account sheet a panel with nothing to say takes no room. Before it has a
+    // parent, showing it would open it as a window of its own.
+    if (parentWidget())
+        setVisible(permission_.visible());
 }
 
 } // namespace jubrix

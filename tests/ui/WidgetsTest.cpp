@@ -7,6 +7,7 @@
 #include "support/Doubles.h"
 #include "ui/AccountSettings.h"
 #include "ui/Controls.h"
+#include "ui/DockSnowPermissionPanel.h"
 #include "ui/Gallery.h"
 #include "ui/GalleryModel.h"
 #include "ui/ScenePreview.h"
@@ -22,6 +23,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace jubrix;
@@ -322,6 +324,39 @@ TEST_F(WidgetsFixture, ThePreviewShowsTheMenorahInItsPlaceAndDraggingItMovesTheD
     const QRect after = drawn(preview->frameImage());
     EXPECT_NEAR(after.left() - before.left(), 30, 1);
     EXPECT_NEAR(after.top() - before.top(), 20, 1);
+}
+
+TEST_F(WidgetsFixture, TheDockSnowPanelSaysWhatItCanAndHidesOutsideTheSheetWhenOn) {
+    MemorySettingsStore store;
+    WindowListAccess access = WindowListAccess::noWindowManager;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* sheetPanel = new DockSnowPermissionPanel(store, true, [&] { return access; });
+    auto* scenePanel = new DockSnowPermissionPanel(store, false, [&] { return access; });
+    layout->addWidget(sheetPanel);
+    layout->addWidget(scenePanel);
+    host.show();
+    QCoreApplication::processEvents();
+    auto* button = sheetPanel->findChild<IsometricButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(scenePanel->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Set up precise Dock snow\u2026"));
+
+    // Nothing to grant: the press is remembered and the panel says what is missing.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(store.boolValue(QStringLiteral("requestedDockAccessibility")), true);
+    bool said = false;
+    for (QLabel* label : sheetPanel->findChildren<QLabel*>())
+        said = said || (label->isVisible() && label->text().contains(QStringLiteral("EWMH")));
+    EXPECT_TRUE(said);
+
+    // A window manager appears and the user comes back: precise snow is on.
+    access = WindowListAccess::readable;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(scenePanel->isVisible());
+    EXPECT_TRUE(sheetPanel->isVisible());
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_EQ(sheetPanel->permission().title(), QStringLiteral("Precise Dock snow is on"));
 }
 
 } // namespace
