@@ -1,5 +1,6 @@
 #include "app/Desktop.h"
 
+#include "decorations/HanukkahLamp.h"
 #include "services/RenderCaches.h"
 
 #include <QPointer>
@@ -315,6 +316,20 @@ void Desktop::setLampPosition(QPointF position) {
     services.settings.setValue(SettingsKeys::lampPosition,
                                QVariantList{lampPosition_.x(), lampPosition_.y()});
     Q_EMIT lampPositionChanged();
+}
+
+void Desktop::moveLamp(QSizeF delta, QSizeF area) {
+    const QPointF moved = LampLayout::moved(lampPosition_, delta, area);
+    const bool changed = moved != lampPosition_;
+    lampPosition_ = moved;
+    // Every step is written, not only the last: a drag cut short by a crash keeps its place.
+    services.settings.setValue(SettingsKeys::lampPosition,
+                               QVariantList{lampPosition_.x(), lampPosition_.y()});
+    if (active_ == SceneID::hanukkah)
+        for (auto& panel : panels)
+            panel->positionLamp(lampPosition_);
+    if (changed)
+        Q_EMIT lampPositionChanged();
 }
 
 double Desktop::elapsed() const {

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointF>
+#include <QSizeF>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     virtual void close() = 0;
     // Takes keyboard focus so that Escape reaches it (toy scenes only).
     virtual void makeKey() = 0;
+    // Moves the menorah to `position` on this panel's display; panels without one ignore it.
+    virtual void positionLamp(QPointF position) { (void)position; }
 };
 
 class OverlayFactory {
@@ -112,6 +115,9 @@ public:
     void setSoundMuted(bool muted);
     QPointF lampPosition() const { return lampPosition_; }
     void setLampPosition(QPointF position);
+    // A drag of the menorah by `delta` points (y down) in an area of `area` points: the new
+    // position is stored at once and every display's menorah moves to it.
+    void moveLamp(QSizeF delta, QSizeF area);
 
     std::optional<SceneID> active() const { return active_; }
     // The scene whose run is being prepared (it becomes active when ready).

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
                                "jubrix play and jubrix stop will not reach this one\n";
     GalleryApp gallery(instance.desktop(), instance.settingsStore(), instance.clockService(),
                        instance.displayProvider(), info);
+    gallery.setWindowListAccess([&instance] { return instance.windowListAccess(); });
     shell = &gallery;
     if (ReduceMotionSource* reduce = instance.reduceMotionSource())
         gallery.followReduceMotion(*reduce);

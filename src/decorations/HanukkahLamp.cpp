@@ -1,5 +1,7 @@
 #include "decorations/HanukkahLamp.h"
 
+#include "scenes/Lights.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,29 @@ std::optional<QSizeF> LampDrag::moveTo(QPointF global) {
     const QSizeF delta(global.x() - previous->x(), global.y() - previous->y());
     previous = global;
     return delta;
+}
+
+double HanukkahLamp::timeAt(double elapsed, bool reduceMotion) {
+    if (reduceMotion)
+        return 1.5;
+    return std::isfinite(elapsed) ? std::max(elapsed, 0.0) : 0.0;
+}
+
+void HanukkahLamp::render(double t, QImage& target, double displayScale) {
+    if (target.isNull())
+        return;
+    if (!(displayScale > 0))
+        displayScale = 1;
+    environment.displayScale = displayScale;
+    Surface root = canvas.begin(target, &environment);
+    const double w = target.width() / displayScale;
+    Lights lamp;
+    lamp.w = w;
+    lamp.h = target.height() / displayScale;
+    lamp.t = t;
+    root.scaleBy(displayScale * w / LampLayout::designSize.width());
+    lamp.hanukkah(root, 8, LampLayout::anchor);
+    canvas.end();
 }
 
 } // namespace jubrix

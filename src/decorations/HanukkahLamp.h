@@ -1,7 +1,11 @@
 #pragma once
-// The desktop menorah's geometry: its size on an area, where a stored position puts it, how a
-// drag moves it, and the drag itself as the lamp window sees it.
+// The desktop menorah: its size on an area, where a stored position puts it, how a drag moves
+// it, the drag itself as the lamp window sees it, and the lamp's picture.
 
+#include "render/FrameCanvas.h"
+#include "render/Surface.h"
+
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -36,6 +40,25 @@ public:
 
 private:
     std::optional<QPointF> previous;
+};
+
+// The lamp's picture: the menorah of the eighth night filling a view of the lamp's size. The
+// buffers are kept from frame to frame.
+class HanukkahLamp {
+public:
+    // The lamp redraws at most this often.
+    static constexpr double frameInterval = 1.0 / 30;
+
+    // The lamp's time `elapsed` seconds into the run: frozen at 1.5 under reduce motion.
+    static double timeAt(double elapsed, bool reduceMotion);
+
+    // Clears `target` and draws the lamp at time `t` into it; the view is `target`'s pixel size
+    // divided by `displayScale` points.
+    void render(double t, QImage& target, double displayScale = 1);
+
+private:
+    FrameCanvas canvas;
+    SurfaceEnvironment environment;
 };
 
 } // namespace jubrix

@@ -4,7 +4,11 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -91,7 +95,10 @@ WindowListing windowListing(std::span<const X11WindowReading> bottomToTop, const
 
 // --- the server side ---------------------------------------------------------------------------
 
-struct X11WindowList::State {
+namespace {
+
+// One X connection's view of the window list: its root, the EWMH atoms and the two others read.
+struct Reader {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
     xcb_ewmh_connection_t ewmh{};
@@ -100,10 +107,83 @@ struct X11WindowList::State {
     xcb_atom_t opacity = 0;
     X11Atoms atoms;
 
-    ~State() {
+    explicit Reader(xcb_connection_t* c);
+    ~Reader() {
         if (ewmhReady)
             xcb_ewmh_connection_wipe(&ewmh);
     }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Every listed window's properties, bottom to top; none without an EWMH window manager.
+    std::optional<std::vector<X11WindowReading>> read();
+};
+
+} // namespace
+
+// The scan's own thread and connection: the GUI thread only hands out the newest finished
+// reading and asks for the next, so a slow server or a long list never holds it up.
+struct X11WindowList::Worker {
+    xcb_connection_t* connection = nullptr;
+    std::unique_ptr<Reader> reader;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool wanted = false, stopping = false, finished = false;
+    std::optional<std::vector<X11WindowReading>> latest;
+    std::thread thread;
+
+    Worker() {
+        connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection))
+            return;
+        reader = std::make_unique<Reader>(connection);
+        thread = std::thread([this] { run(); });
+    }
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+        reader.reset();
+        xcb_disconnect(connection);
+    }
+    bool running() const { return thread.joinable(); }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return wanted || stopping; });
+            if (stopping)
+                return;
+            wanted = false;
+            lock.unlock();
+            auto reading = reader->read();
+            lock.lock();
+            latest = std::move(reading);
+            finished = true;
+        }
+    }
+
+    // The newest finished reading (none before the first scan ends), and the next scan started.
+    std::optional<std::optional<std::vector<X11WindowReading>>> take() {
+        std::optional<std::optional<std::vector<X11WindowReading>>> out;
+        {
+            std::lock_guard lock(mutex);
+            if (finished)
+                out = latest;
+            wanted = true;
+        }
+        wake.notify_one();
+        return out;
+    }
+};
+
+struct X11WindowList::State {
+    std::unique_ptr<Reader> reader;
+    std::unique_ptr<Worker> worker;
 };
 
 namespace {
@@ -139,56 +219,30 @@ xcb_get_property_cookie_t ask(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pr
 
 } // namespace
 
-X11WindowList::X11WindowList() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c))
-        return;
+Reader::Reader(xcb_connection_t* c) : connection(c) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (!screen)
-        return;
-    state = new State;
-    state->connection = c;
-    state->root = screen->root;
-    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c, &state->ewmh);
-    state->ewmhReady = cookies && xcb_ewmh_init_atoms_replies(&state->ewmh, cookies, nullptr);
-    state->gtkFrameExtents = intern(c, "_GTK_FRAME_EXTENTS");
-    state->opacity = intern(c, "_NET_WM_WINDOW_OPACITY");
-    if (state->ewmhReady) {
-        const auto& e = state->ewmh;
-        state->atoms = {e._NET_WM_WINDOW_TYPE_DOCK,    e._NET_WM_WINDOW_TYPE_DESKTOP,
-                        e._NET_WM_WINDOW_TYPE_NORMAL,  e._NET_WM_WINDOW_TYPE_DIALOG,
-                        e._NET_WM_WINDOW_TYPE_UTILITY, e._NET_WM_WINDOW_TYPE_TOOLBAR,
-                        e._NET_WM_WINDOW_TYPE_MENU,    e._NET_WM_WINDOW_TYPE_SPLASH,
-                        e._NET_WM_STATE_HIDDEN,        e._NET_WM_STATE_ABOVE};
+    root = screen ? screen->root : 0;
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c, &ewmh);
+    ewmhReady = root != 0 && cookies && xcb_ewmh_init_atoms_replies(&ewmh, cookies, nullptr);
+    gtkFrameExtents = intern(c, "_GTK_FRAME_EXTENTS");
+    opacity = intern(c, "_NET_WM_WINDOW_OPACITY");
+    if (ewmhReady) {
+        const auto& e = ewmh;
+        atoms = {e._NET_WM_WINDOW_TYPE_DOCK,    e._NET_WM_WINDOW_TYPE_DESKTOP,
+                 e._NET_WM_WINDOW_TYPE_NORMAL,  e._NET_WM_WINDOW_TYPE_DIALOG,
+                 e._NET_WM_WINDOW_TYPE_UTILITY, e._NET_WM_WINDOW_TYPE_TOOLBAR,
+                 e._NET_WM_WINDOW_TYPE_MENU,    e._NET_WM_WINDOW_TYPE_SPLASH,
+                 e._NET_WM_STATE_HIDDEN,        e._NET_WM_STATE_ABOVE};
     }
 }
 
-X11WindowList::~X11WindowList() {
-    delete state;
-}
-
-WindowListAccess X11WindowList::access() {
-    if (!state)
-        return WindowListAccess::noX11;
-    if (!state->ewmhReady)
-        return WindowListAccess::noWindowManager;
-    xcb_connection_t* c = state->connection;
-    return readReply(c,
-                     ask(c, state->root, state->ewmh._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 1),
-                     XCB_ATOM_WINDOW, 0)
-                   .has_value()
-               ? WindowListAccess::readable
-               : WindowListAccess::noWindowManager;
-}
-
-std::optional<WindowListing> X11WindowList::windows() {
-    if (!state || !state->ewmhReady || xcb_connection_has_error(state->connection))
+std::optional<std::vector<X11WindowReading>> Reader::read() {
+    if (!ewmhReady || xcb_connection_has_error(connection))
         return std::nullopt;
-    xcb_connection_t* c = state->connection;
-    const xcb_ewmh_connection_t& e = state->ewmh;
+    xcb_connection_t* c = connection;
+    const xcb_ewmh_connection_t& e = ewmh;
     const auto stacking =
-        readReply(c, ask(c, state->root, e._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, mostWindows),
+        readReply(c, ask(c, root, e._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, mostWindows),
                   XCB_ATOM_WINDOW, 0);
     if (!stacking)
         return std::nullopt; // no EWMH window manager
@@ -203,16 +257,16 @@ std::optional<WindowListing> X11WindowList::windows() {
     std::vector<Pending> pending;
     pending.reserve(stacking->size());
     for (xcb_window_t w : *stacking) {
-        pending.push_back(
-            {xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, state->root, 0, 0),
-             xcb_get_window_attributes(c, w), ask(c, w, e._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32),
-             ask(c, w, e._NET_WM_STATE, XCB_ATOM_ATOM, 32),
-             ask(c, w, e._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 4),
-             ask(c, w, state->gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
-             ask(c, w, state->opacity, XCB_ATOM_CARDINAL, 1),
-             ask(c, w, e._NET_WM_PID, XCB_ATOM_CARDINAL, 1),
-             ask(c, w, e._NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 12),
-             ask(c, w, e._NET_WM_STRUT, XCB_ATOM_CARDINAL, 4)});
+        pending.push_back({xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, root, 0, 0),
+                           xcb_get_window_attributes(c, w),
+                           ask(c, w, e._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32),
+                           ask(c, w, e._NET_WM_STATE, XCB_ATOM_ATOM, 32),
+                           ask(c, w, e._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 4),
+                           ask(c, w, gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
+                           ask(c, w, opacity, XCB_ATOM_CARDINAL, 1),
+                           ask(c, w, e._NET_WM_PID, XCB_ATOM_CARDINAL, 1),
+                           ask(c, w, e._NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 12),
+                           ask(c, w, e._NET_WM_STRUT, XCB_ATOM_CARDINAL, 4)});
     }
 
     std::vector<X11WindowReading> readings(stacking->size());
@@ -247,13 +301,63 @@ std::optional<WindowListing> X11WindowList::windows() {
         };
         r.reservesStrut = reserves(partial) || reserves(plain);
     }
+    return readings;
+}
+
+X11WindowList::X11WindowList(Scan scan) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || xcb_connection_has_error(c) || !xcb_setup_roots_iterator(xcb_get_setup(c)).data)
+        return;
+    state = new State;
+    state->reader = std::make_unique<Reader>(c);
+    if (scan == Scan::background && state->reader->ewmhReady) {
+        state->worker = std::make_unique<Worker>();
+        if (!state->worker->running())
+            state->worker.reset(); // no second connection: scan here instead
+    }
+}
+
+X11WindowList::~X11WindowList() {
+    delete state;
+}
+
+WindowListAccess X11WindowList::access() {
+    if (!state)
+        return WindowListAccess::noX11;
+    const Reader& r = *state->reader;
+    if (!r.ewmhReady)
+        return WindowListAccess::noWindowManager;
+    xcb_connection_t* c = r.connection;
+    return readReply(c, ask(c, r.root, r.ewmh._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 1),
+                     XCB_ATOM_WINDOW, 0)
+                   .has_value()
+               ? WindowListAccess::readable
+               : WindowListAccess::noWindowManager;
+}
+
+std::optional<WindowListing> X11WindowList::windows() {
+    if (!state)
+        return std::nullopt;
+    std::optional<std::vector<X11WindowReading>> readings;
+    if (state->worker) {
+        auto taken = state->worker->take();
+        if (!taken)
+            return std::nullopt; // the first scan is still under way
+        readings = std::move(*taken);
+    } else {
+        readings = state->reader->read();
+    }
+    if (!readings)
+        return std::nullopt;
 
     std::vector<std::uint32_t> own;
     for (const QWindow* w : QGuiApplication::allWindows())
         if (w->handle()) // winId() would create a native window for one that has none
             own.push_back(static_cast<std::uint32_t>(w->winId()));
     const double scale = qGuiApp->devicePixelRatio();
-    return windowListing(readings, state->atoms, static_cast<std::uint32_t>(getpid()), own, scale);
+    return windowListing(*readings, state->reader->atoms, static_cast<std::uint32_t>(getpid()), own,
+                         scale);
 }
 
 std::optional<QPointF> X11WindowList::pointer() {

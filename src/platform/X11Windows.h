@@ -53,8 +53,13 @@ std::optional<std::vector<std::uint32_t>> cardinals(std::uint8_t format, std::ui
 // The window list and pointer of an X connection (Qt's, when the program runs on X11).
 class X11WindowList final : public WindowListProvider {
 public:
+    // `direct`: every call of windows() reads the server on the calling thread. `background`: a
+    // thread with a connection of its own reads it, and windows() returns the newest finished
+    // reading (one scan behind; none before the first) and starts the next.
+    enum class Scan { direct, background };
+
     // Uses Qt's X connection; without one (pure Wayland) nothing can be read.
-    X11WindowList();
+    explicit X11WindowList(Scan scan = Scan::direct);
     ~X11WindowList() override;
     X11WindowList(const X11WindowList&) = delete;
     X11WindowList& operator=(const X11WindowList&) = delete;
@@ -66,6 +71,7 @@ public:
     WindowListAccess access();
 
 private:
+    struct Worker;
     struct State;
     State* state = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ui/Gallery.h"
 
+#include "ui/DockSnowPermissionPanel.h"
+
 #include "ui/AccountSettings.h"
 #include "ui/Controls.h"
 #include "ui/GalleryModel.h"
@@ -497,6 +499,10 @@ void Gallery::showAccount() {
     Desktop& d = model_.desktop();
     if (d.showingAccount() && !sheet) {
         sheet = new AccountSettings(d, info, this);
+        QWidget* slot = sheet->permissionSlot();
+        slot->layout()->addWidget(
+            new DockSnowPermissionPanel(model_.settings(), true, model_.windowListAccess));
+        slot->show();
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     } else if (!d.showingAccount() && sheet) {

@@ -36,6 +36,7 @@ void GalleryApp::openGallery() {
     if (!window) {
         auto* m = new GalleryModel(desktop, settings, clock, &displays);
         m->setReduceMotion(UiSettings::reduceMotion());
+        m->windowListAccess = windowListAccess;
         window = new Gallery(*m, info);
         m->setParent(window);
         window->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,8 @@
 #include "app/Desktop.h"
 #include "services/ReduceMotion.h"
 
+#include "services/WindowList.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -33,6 +35,10 @@ public:
     // Shows the tray icon where the desktop has a tray.
     bool showTray();
     Gallery* gallery() const { return window; }
+    // Tells the gallery's precise dock snow panels whether the window list can be read.
+    void setWindowListAccess(std::function<WindowListAccess()> access) {
+        windowListAccess = std::move(access);
+    }
     MenuControls& menu() const { return *menu_; }
     // Follows the desktop's reduce-motion preference in the gallery's animations and preview.
     void followReduceMotion(ReduceMotionSource& source);
@@ -47,6 +53,7 @@ private:
     const DisplayProvider& displays;
     QVariantMap info;
     std::function<void()> quit;
+    std::function<WindowListAccess()> windowListAccess;
     QPointer<Gallery> window;
     GalleryModel* model = nullptr;
     std::unique_ptr<MenuControls> menu_;

@@ -9,11 +9,14 @@
 #include "catalog/GalleryCatalog.h"
 #include "render/SceneLayout.h"
 
+#include "services/WindowList.h"
 #include <QColor>
 #include <QDateTime>
 #include <QLocale>
+
 #include <QObject>
 #include <QSet>
+#include <functional>
 
 namespace jubrix {
 
@@ -51,6 +54,9 @@ public:
     Desktop& desktop() const { return desktop_; }
     SettingsStore& settings() const { return settings_; }
     const Clock& clock() const { return clock_; }
+
+    // Whether the window list can be read, for the precise dock snow panels; unset, it cannot.
+    std::function<WindowListAccess()> windowListAccess;
 
     // --- view state
     SceneID scene() const { return scene_; }

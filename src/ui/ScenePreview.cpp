@@ -2,6 +2,7 @@
 
 #include "ui/GalleryModel.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -18,6 +19,14 @@ ScenePreview::ScenePreview(GalleryModel& m, QWidget* parent) : QWidget(parent), 
     // Any change of scene, start, settings or the desktop's run can change what plays.
     connect(&model, &GalleryModel::changed, this, &ScenePreview::restart);
     connect(&model, &GalleryModel::startChanged, this, &ScenePreview::restart);
+    connect(&model.desktop(), &Desktop::lampPositionChanged, this, [this] {
+        if (showsLamp() && isVisible())
+            tick();
+    });
+}
+
+bool ScenePreview::showsLamp() const {
+    return playback.scene == SceneID::hanukkah;
 }
 
 void ScenePreview::restart() {
@@ -27,8 +36,10 @@ void ScenePreview::restart() {
         return;
     }
     tick();
-    const bool moves = !playback.paused() && playback.scene != SceneID::hanukkah;
-    if (moves)
+    setCursor(showsLamp() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    if (showsLamp() && !playback.reduceMotion)
+        timer.start(int(std::lround(HanukkahLamp::frameInterval * 1000)));
+    else if (!showsLamp() && !playback.paused())
         timer.start(std::max(1, int(std::lround(playback.tickInterval() * 1000))));
     else
         timer.stop();
@@ -47,9 +58,19 @@ void ScenePreview::renderNow() {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
     }
-    if (playback.scene == SceneID::hanukkah) {
-        // The desktop menorah draws here once it exists; until then the backdrop stays clear.
+    if (showsLamp()) {
+        // The menorah where the desktop's stands, the preview being its area.
         image.fill(Qt::transparent);
+        const QRectF at = LampLayout::rect(model.desktop().lampPosition(), QRectF(rect()));
+        const QSize lampPixels(std::max(1, int(std::lround(at.width() * dpr))),
+                               std::max(1, int(std::lround(at.height() * dpr))));
+        if (lampImage.size() != lampPixels)
+            lampImage = QImage(lampPixels, QImage::Format_ARGB32_Premultiplied);
+        const double t =
+            playback.start.isValid() ? playback.start.msecsTo(model.clock().now()) / 1000.0 : 0.0;
+        lamp.render(HanukkahLamp::timeAt(t, playback.reduceMotion), lampImage, dpr);
+        QPainter p(&image);
+        p.drawImage(QRectF(at.topLeft() * dpr, QSizeF(lampPixels)), lampImage);
     } else {
         view.render(playback.frame(model.clock().now()), image, dpr);
     }
@@ -72,12 +93,34 @@ void ScenePreview::paintEvent(QPaintEvent*) {
         p.drawImage(QPointF(0, 0), image);
 }
 
+void ScenePreview::mousePressEvent(QMouseEvent* e) {
+    if (!showsLamp() || e->button() != Qt::LeftButton)
+        return;
+    drag.press(e->globalPosition());
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void ScenePreview::mouseMoveEvent(QMouseEvent* e) {
+    if (!showsLamp())
+        return;
+    if (const auto delta = drag.moveTo(e->globalPosition()))
+        model.desktop().moveLamp(*delta, QSizeF(size()));
+}
+
+void ScenePreview::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !drag.dragging())
+        return;
+    drag.release();
+    setCursor(showsLamp() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
 void ScenePreview::showEvent(QShowEvent*) {
     restart();
 }
 
 void ScenePreview::hideEvent(QHideEvent*) {
     timer.stop();
+    drag.release();
 }
 
 void ScenePreview::resizeEvent(QResizeEvent*) {

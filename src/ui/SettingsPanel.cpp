@@ -1,5 +1,7 @@
 #include "ui/SettingsPanel.h"
 
+#include "ui/DockSnowPermissionPanel.h"
+
 #include "content/ContentValues.h"
 #include "ui/Controls.h"
 #include "ui/GalleryModel.h"
@@ -77,11 +79,7 @@ void SettingsPanel::rebuild() {
 
     const PanelSections s = model.sections();
     if (s.dockPermission) {
-        // The Dock permission panel of the snow decorations takes this place.
-        auto* slot = new QWidget;
-        slot->setObjectName(QStringLiteral("dockSnowPermission"));
-        slot->hide();
-        v->addWidget(slot);
+        v->addWidget(new DockSnowPermissionPanel(model.settings(), false, model.windowListAccess));
     }
     if (s.menorahNote)
         v->addWidget(

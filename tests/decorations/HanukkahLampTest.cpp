@@ -97,5 +97,46 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"notANumber", QVariantList{std::nan(""), 0.5}, {0.5, 0.61}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MoveLamp, EveryStepIsStoredAndEveryDisplaysLampFollows) {
+    testing::DesktopFixture fixture;
+    const DisplayInfo left = testing::FakeDisplays::make(1, QRectF(0, 0, 1920, 1080));
+    const DisplayInfo right = testing::FakeDisplays::make(2, QRectF(1920, 0, 1440, 900));
+    fixture.displays.all = {left, right};
+    fixture.displays.main = left;
+    fixture.settings.setValue("animationsOnAllDisplays", true);
+    Desktop desktop(fixture.services());
+    desktop.play(SceneID::hanukkah, std::nullopt, std::nullopt, RevenueAmount::sample(), {});
+    ASSERT_EQ(fixture.overlays.openCount(), 2);
+
+    desktop.moveLamp({30, 20}, area);
+    const QPointF once(0.5 + 30.0 / 1101, 0.61 + 20.0 / 636);
+    EXPECT_NEAR(desktop.lampPosition().x(), once.x(), 1e-12);
+    EXPECT_NEAR(desktop.lampPosition().y(), once.y(), 1e-12);
+    for (const auto& panel : fixture.overlays.created)
+        EXPECT_EQ(panel->lampPositions, std::vector<QPointF>{desktop.lampPosition()});
+
+    // Pinned at the edges: the position stays, and it is still written on every step.
+    desktop.moveLamp({5000, 5000}, area);
+    fixture.settings.remove("hanukkahLampPosition");
+    desktop.moveLamp({10, 10}, area);
+    EXPECT_EQ(desktop.lampPosition(), QPointF(1, 1));
+    EXPECT_EQ(fixture.settings.doubleList("hanukkahLampPosition"), (std::vector<double>{1, 1}));
+
+    // A new controller (the next launch) starts where the lamp was left.
+    Desktop next(fixture.services());
+    EXPECT_EQ(next.lampPosition(), QPointF(1, 1));
+}
+
+TEST(MoveLamp, OtherScenesPanelsAreNotMoved) {
+    testing::DesktopFixture fixture;
+    Desktop desktop(fixture.services());
+    desktop.play(SceneID::snow, std::nullopt, std::nullopt, RevenueAmount::sample(), {});
+    ASSERT_EQ(fixture.overlays.openCount(), 1);
+    desktop.moveLamp({-30, -20}, area);
+    EXPECT_TRUE(fixture.overlays.created.front()->lampPositions.empty());
+    EXPECT_NEAR(desktop.lampPosition().x(), 0.5 - 30.0 / 1101, 1e-12);
+    EXPECT_TRUE(fixture.settings.contains("hanukkahLampPosition"));
+}
+
 } // namespace
 } // namespace jubrix

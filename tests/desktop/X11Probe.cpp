@@ -1,6 +1,7 @@
 #include "X11Probe.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <xcb/shape.h>
 
@@ -10,6 +11,12 @@ namespace {
 
 template <class T> std::unique_ptr<T, decltype(&std::free)> own(T* p) {
     return {p, &std::free};
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto r =
+        own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
+    return r ? r->atom : XCB_NONE;
 }
 
 } // namespace
@@ -119,6 +126,70 @@ QImage X11Probe::captureRoot() const {
     const QImage view(xcb_get_image_data(image.get()), geo->width, geo->height, geo->width * 4,
                       QImage::Format_RGB32);
     return view.copy();
+}
+
+xcb_window_t X11Probe::createWindow(const QRect& client, const QString& name, int strutBottom) {
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen; ++i)
+        xcb_screen_next(&it);
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {it.data->white_pixel};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, int16_t(client.x()), int16_t(client.y()),
+                      uint16_t(client.width()), uint16_t(client.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, it.data->root_visual, XCB_CW_BACK_PIXEL,
+                      values);
+    const QByteArray title = name.toUtf8();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(title.size()), title.constData());
+    // WM_NORMAL_HINTS with USPosition and USSize: the window manager keeps the geometry.
+    uint32_t hints[18] = {1u | 2u, uint32_t(client.x()), uint32_t(client.y()),
+                          uint32_t(client.width()), uint32_t(client.height())};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    if (strutBottom > 0) {
+        const xcb_atom_t dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        const uint32_t strut[12] = {0,
+                                    0,
+                                    0,
+                                    uint32_t(strutBottom),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    uint32_t(client.left()),
+                                    uint32_t(client.right())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+    }
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    return w;
+}
+
+void X11Probe::destroyWindow(xcb_window_t window) {
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+}
+
+void X11Probe::setMalformedProperty(xcb_window_t window, const char* name, xcb_atom_t type,
+                                    std::uint8_t format, const QByteArray& data) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, name), type, format,
+                        uint32_t(data.size() * 8 / format), data.constData());
+    xcb_flush(c);
+}
+
+QRect X11Probe::outerFrame(xcb_window_t window) const {
+    // The window manager's frame is the root's child that holds the client.
+    const xcb_window_t top = topLevelOf(window);
+    auto geo = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+    if (top == XCB_NONE || !geo)
+        return {};
+    const int border = geo->border_width;
+    return QRect(geo->x, geo->y, geo->width + 2 * border, geo->height + 2 * border);
 }
 
 } // namespace jubrix::testing

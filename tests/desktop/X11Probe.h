@@ -2,9 +2,11 @@
 // Looks at the X server from outside the application: top-level windows, input shapes, the
 // stacking order, the compositor and the composited screen.
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -38,6 +40,18 @@ public:
     int inputRectangles(xcb_window_t window) const;
     bool compositorRunning() const;
     QImage captureRoot() const;
+
+    // A plain client window of this connection, mapped at `client` (the window manager is told
+    // the position is the user's). With `strutBottom` it is a dock-type window reserving that many
+    // pixels at the bottom of the screen.
+    xcb_window_t createWindow(const QRect& client, const QString& name, int strutBottom = 0);
+    void destroyWindow(xcb_window_t window);
+    // Writes an EWMH property with a type or format it must not have.
+    void setMalformedProperty(xcb_window_t window, const char* name, xcb_atom_t type,
+                              std::uint8_t format, const QByteArray& data);
+    // The outer frame of a client: its window manager's frame window (or the client itself when
+    // it has none) with its border; an empty rectangle while it cannot be read.
+    QRect outerFrame(xcb_window_t window) const;
 
 private:
     xcb_connection_t* c = nullptr;

@@ -199,6 +199,7 @@ public:
     explicit RecordingPanel(std::shared_ptr<RecordingOverlays::Record> r) : record(std::move(r)) {}
     void close() override { record->closed = true; }
     void makeKey() override { record->key = true; }
+    void positionLamp(QPointF position) override { record->lampPositions.push_back(position); }
 
 private:
     std::shared_ptr<RecordingOverlays::Record> record;

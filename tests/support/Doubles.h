@@ -169,6 +169,7 @@ public:
         DisplayInfo display;
         bool closed = false;
         bool key = false;
+        std::vector<QPointF> lampPositions; // every place its menorah was moved to
     };
     std::unique_ptr<OverlayPanel> showOverlay(Desktop& desktop, SceneID scene,
                                               const DisplayInfo& display) override;

@@ -1,15 +1,18 @@
 // The gallery widgets where a fault would show only on screen: fields write their keys and read
 // them back after a restart, invalid entries disable the button and show the hint, the account
-// sheet's reset, the seconds stepper, the preview's timer, and damaged settings.
+// sheet's reset, the seconds stepper, the preview's timer and menorah, and damaged settings.
 
 #include "platform/QtServices.h"
 #include "services/Resources.h"
 #include "support/Doubles.h"
 #include "ui/AccountSettings.h"
 #include "ui/Controls.h"
+#include "ui/DockSnowPermissionPanel.h"
 #include "ui/Gallery.h"
 #include "ui/GalleryModel.h"
 #include "ui/ScenePreview.h"
+
+#include "decorations/HanukkahLamp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +23,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace jubrix;
@@ -281,6 +285,78 @@ TEST_F(WidgetsFixture, DamagedSettingsReadAsDefaults) {
     EXPECT_FALSE(w.model.primaryEnabled()); // 200,000 digits: rejected, not drawn
     EXPECT_EQ(w.model.stored().currency, RevenueCurrency::usd);
     EXPECT_DOUBLE_EQ(w.model.stored().revenueScale, 1.0);
+}
+
+// Where the preview's picture is not transparent.
+QRect drawn(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(WidgetsFixture, ThePreviewShowsTheMenorahInItsPlaceAndDraggingItMovesTheDesktops) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    w.model.select(SceneID::hanukkah);
+    QCoreApplication::processEvents();
+    ScenePreview* preview = w.gallery.preview();
+    ASSERT_EQ(preview->devicePixelRatioF(), 1.0);
+    const QRectF area(QPointF(), QSizeF(preview->size()));
+    preview->renderNow();
+    const QRect before = drawn(preview->frameImage());
+    const QRectF lamp = LampLayout::rect(defaultLampPosition, area);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(lamp.adjusted(-1, -1, 1, 1).contains(QRectF(before)));
+    EXPECT_GT(before.width(), lamp.width() / 2) << "the menorah fills its panel's width";
+
+    const QPoint grip = lamp.center().toPoint();
+    QTest::mousePress(preview, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(preview, grip + QPoint(30, 20));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, grip + QPoint(30, 20));
+    const QPointF moved = LampLayout::moved(defaultLampPosition, {30, 20}, area.size());
+    EXPECT_NEAR(w.desktop.lampPosition().x(), moved.x(), 1e-9);
+    EXPECT_NEAR(w.desktop.lampPosition().y(), moved.y(), 1e-9);
+    EXPECT_TRUE(store.contains(QStringLiteral("hanukkahLampPosition")));
+    preview->renderNow();
+    const QRect after = drawn(preview->frameImage());
+    EXPECT_NEAR(after.left() - before.left(), 30, 1);
+    EXPECT_NEAR(after.top() - before.top(), 20, 1);
+}
+
+TEST_F(WidgetsFixture, TheDockSnowPanelSaysWhatItCanAndHidesOutsideTheSheetWhenOn) {
+    MemorySettingsStore store;
+    WindowListAccess access = WindowListAccess::noWindowManager;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* sheetPanel = new DockSnowPermissionPanel(store, true, [&] { return access; });
+    auto* scenePanel = new DockSnowPermissionPanel(store, false, [&] { return access; });
+    layout->addWidget(sheetPanel);
+    layout->addWidget(scenePanel);
+    host.show();
+    QCoreApplication::processEvents();
+    auto* button = sheetPanel->findChild<IsometricButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(scenePanel->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Set up precise Dock snow\u2026"));
+
+    // Nothing to grant: the press is remembered and the panel says what is missing.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(store.boolValue(QStringLiteral("requestedDockAccessibility")), true);
+    bool said = false;
+    for (QLabel* label : sheetPanel->findChildren<QLabel*>())
+        said = said || (label->isVisible() && label->text().contains(QStringLiteral("EWMH")));
+    EXPECT_TRUE(said);
+
+    // A window manager appears and the user comes back: precise snow is on.
+    access = WindowListAccess::readable;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(scenePanel->isVisible());
+    EXPECT_TRUE(sheetPanel->isVisible());
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_EQ(sheetPanel->permission().title(), QStringLiteral("Precise Dock snow is on"));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ DesktopApp::DesktopApp(bool mute, std::function<QWidget*()> mainWindow, QObject*
       overlaySystem(X11OverlaySystem::create()), reduceMotion(DesktopReduceMotion::create()) {
     overlays_ = std::make_unique<DesktopOverlays>(overlaySystem.get(), reduceMotion.get());
     if (overlaySystem) {
-        snowWindows = std::make_unique<X11WindowList>();
+        snowWindows = std::make_unique<X11WindowList>(X11WindowList::Scan::background);
         overlays_->setSnowSources(snowWindows.get(), tasks.get(), clock.get());
     }
     connect(overlays_.get(), &DesktopOverlays::overlaysUnavailable, this,
@@ -56,6 +56,10 @@ const Clock& DesktopApp::clockService() const {
 
 const DisplayProvider& DesktopApp::displayProvider() const {
     return *displays;
+}
+
+WindowListAccess DesktopApp::windowListAccess() const {
+    return snowWindows ? snowWindows->access() : WindowListAccess::noX11;
 }
 
 void DesktopApp::play(const PlayRequest& r) {

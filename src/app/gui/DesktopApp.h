@@ -5,6 +5,7 @@
 
 #include "app/Desktop.h"
 #include "app/PlayRequest.h"
+#include "services/WindowList.h"
 
 #include <QObject>
 #include <QTimer>
@@ -43,6 +44,8 @@ public:
     const DisplayProvider& displayProvider() const;
     // The desktop's reduce-motion preference; none where it cannot be read.
     ReduceMotionSource* reduceMotionSource() const;
+    // Whether the X window list can be read now (precise dock snow).
+    WindowListAccess windowListAccess() const;
 
     // Starts the request's run. A scene that plays until stopped ends after the request's
     // duration, or after `defaultEndlessSeconds`.

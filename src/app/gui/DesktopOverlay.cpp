@@ -1,17 +1,24 @@
 #include "app/gui/DesktopOverlay.h"
 
 #include "decorations/DisplaySnow.h"
+#include "decorations/HanukkahLamp.h"
 #include "scenes/PlaybackView.h"
 
 #include <QBackingStore>
 #include <QExposeEvent>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <functional>
 
 namespace jubrix {
 
@@ -24,19 +31,23 @@ QScreen* screenFor(const DisplayInfo& display) {
     return QGuiApplication::primaryScreen();
 }
 
-// A transparent window that shows a finished frame; it never takes input or focus.
-class OverlayWindow final : public QWindow {
+// A transparent window that shows a finished frame; it never takes focus, and takes the mouse
+// only when asked to (the menorah).
+class OverlayWindow : public QWindow {
 public:
-    OverlayWindow(QScreen* screen, const QRect& frame, const QImage& source)
+    OverlayWindow(QScreen* screen, const QRect& frame, const QImage& source,
+                  bool takesMouse = false)
         : QWindow(screen), store(this), source(source) {
         setSurfaceType(QSurface::RasterSurface);
         QSurfaceFormat format;
         format.setAlphaBufferSize(8); // an ARGB visual
         setFormat(format);
         // Override-redirect: a managed window would get a frame that swallows clicks.
-        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                 Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
-                 Qt::WindowDoesNotAcceptFocus);
+        Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
+        if (!takesMouse)
+            flags |= Qt::WindowTransparentForInput;
+        setFlags(flags);
         setTitle(QStringLiteral("Jubrix overlay"));
         setGeometry(frame);
     }
@@ -65,6 +76,50 @@ private:
     const QImage& source;
 };
 
+// The menorah's window: the one overlay that takes the mouse. Dragging anywhere on it moves the
+// lamp; the window itself only moves when the controller places it.
+class LampWindow final : public OverlayWindow {
+public:
+    LampWindow(QScreen* screen, const QRect& frame, const QImage& source,
+               std::function<void(QSizeF)> move)
+        : OverlayWindow(screen, frame, source, true), move(std::move(move)) {
+        setCursor(Qt::OpenHandCursor);
+    }
+
+    // Leaving the screen ends a drag as a release would, so the cursor is not left closed.
+    void endDrag() {
+        if (drag.dragging())
+            setCursor(Qt::OpenHandCursor);
+        drag.release();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton)
+            return;
+        drag.press(e->globalPosition());
+        setCursor(Qt::ClosedHandCursor);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (const auto delta = drag.moveTo(e->globalPosition()); delta && move)
+            move(*delta);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            endDrag();
+    }
+    void hideEvent(QHideEvent*) override { endDrag(); }
+
+private:
+    LampDrag drag;
+    std::function<void(QSizeF)> move;
+};
+
+QRect lampWindowRect(QPointF position, const QRectF& area) {
+    const QRectF r = LampLayout::rect(position, area);
+    return {qRound(r.left()), qRound(r.top()), qRound(r.width()), qRound(r.height())};
+}
+
 } // namespace
 
 // One display's panel: owns its window, the reused frame image and the frame timer.
@@ -86,7 +141,23 @@ public:
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        window = std::make_unique<OverlayWindow>(screenFor(display), frame.toAlignedRect(), image);
+        if (SceneRegistry::traits(scene).content == ArtworkContent::lamp) {
+            // The menorah's window is only as large as the lamp; the lamp's area is the frame.
+            QPointer<Desktop> d = &desktop;
+            const QSizeF area = frame.size();
+            auto lampWindow = std::make_unique<LampWindow>(
+                screenFor(display), lampWindowRect(desktop.lampPosition(), frame), image,
+                [d, area](QSizeF delta) {
+                    if (d)
+                        d->moveLamp(delta, area);
+                });
+            lamp = lampWindow.get();
+            window = std::move(lampWindow);
+            lampView = std::make_unique<HanukkahLamp>();
+        } else {
+            window =
+                std::make_unique<OverlayWindow>(screenFor(display), frame.toAlignedRect(), image);
+        }
         owner.live.push_back(this);
         if (SceneRegistry::traits(scene).snow != SnowLayer::none && owner.snowWindows &&
             owner.snowTasks && owner.snowClock) {
@@ -95,6 +166,7 @@ public:
             tracking = std::make_unique<SnowTracking>(*owner.snowTasks, *owner.snowClock,
                                                       *owner.snowWindows, display,
                                                       (long long)window->winId(), start, *snow);
+            logSnow(display.frame);
         }
         update();
     }
@@ -111,6 +183,11 @@ public:
         escape.reset();
         timer.stop();
         window->hide();
+    }
+
+    void positionLamp(QPointF position) override {
+        if (lamp && !closed)
+            lamp->setGeometry(lampWindowRect(position, frame));
     }
 
     void makeKey() override {
@@ -155,6 +232,36 @@ public:
     bool shown() const { return window->isVisible(); }
 
 private:
+    // With JUBRIX_SNOW_LOG naming a file, every published ledge list is appended to it as one
+    // line of JSON, so that the desktop tests can see what the snow settles on.
+    void logSnow(const QRectF& display) {
+        const QString path = qEnvironmentVariable("JUBRIX_SNOW_LOG");
+        if (path.isEmpty())
+            return;
+        QObject::connect(snow.get(), &DisplaySnow::ledgesChanged, [this, path, display] {
+            QJsonArray ledges;
+            for (const SnowLedge& l : snow->ledges()) {
+                QJsonObject swept;
+                for (const auto& [column, fraction] : l.swept)
+                    swept.insert(QString::number(column), fraction);
+                ledges.append(QJsonObject{{"left", l.left},
+                                          {"right", l.right},
+                                          {"top", l.top},
+                                          {"origin", l.origin},
+                                          {"seed", double(l.seed)},
+                                          {"appeared", l.appeared},
+                                          {"swept", swept}});
+            }
+            const QJsonObject line{{"elapsed", desktop ? desktop->elapsed() : 0.0},
+                                   {"display", QJsonArray{display.x(), display.y(), display.width(),
+                                                          display.height()}},
+                                   {"ledges", ledges}};
+            QFile out(path);
+            if (out.open(QIODevice::Append))
+                out.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        });
+    }
+
     void tick() {
         if (!desktop || closed || !owner.canShow())
             return;
@@ -163,20 +270,24 @@ private:
         if (image.size() != pixels)
             image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         const double elapsed = desktop->elapsed();
-        PlaybackFrame f = playback.frameAt(elapsed);
-        if (snow) {
-            f.artwork.snowLedges = snow->artworkLedges();
-            f.artwork.snowLedgeCount = snow->artworkLedgeCount();
+        if (lampView) {
+            lampView->render(HanukkahLamp::timeAt(elapsed, playback.reduceMotion), image, scale);
+        } else {
+            PlaybackFrame f = playback.frameAt(elapsed);
+            if (snow) {
+                f.artwork.snowLedges = snow->artworkLedges();
+                f.artwork.snowLedgeCount = snow->artworkLedgeCount();
+            }
+            view.render(f, image, scale);
         }
-        view.render(f, image, scale);
         if (window->isVisible())
             window->present();
         else
             window->show(); // presents once exposed
-        if (playback.paused())
+        if (lampView ? playback.reduceMotion : playback.paused())
             return; // one still frame
         // Next frame on the next boundary of the frame interval: never more than the rate.
-        const double interval = playback.tickInterval();
+        const double interval = lampView ? HanukkahLamp::frameInterval : playback.tickInterval();
         const double next = (std::floor(desktop->elapsed() / interval) + 1) * interval;
         timer.start(std::max(1, int(std::ceil((next - desktop->elapsed()) * 1000.0))));
     }
@@ -189,6 +300,8 @@ private:
     QImage image;
     QTimer timer;
     std::unique_ptr<OverlayWindow> window;
+    LampWindow* lamp = nullptr; // the window, when it shows the menorah
+    std::unique_ptr<HanukkahLamp> lampView;
     SubscriptionHandle escape;
     std::unique_ptr<DisplaySnow> snow;
     std::unique_ptr<SnowTracking> tracking; // after `snow`: it publishes into it
