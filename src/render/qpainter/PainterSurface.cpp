@@ -2,6 +2,7 @@
 
 #include "services/RenderCaches.h"
 
+#include "render/qpainter/BoxBlur.h"
 #include "render/qpainter/DirtyTiles.h"
 #include "render/qpainter/SmallFill.h"
 #include "render/qpainter/SmallImage.h"
@@ -96,35 +97,6 @@ double filterScale(const Affine& t) {
     return std::sqrt(std::max(t.scaleX() * t.scaleY(), 0.0));
 }
 
-// One box-blur pass along a line of premultiplied pixels (radius r), `stride` pixels apart.
-void boxLine(quint32* line, int count, int stride, int r, std::vector<quint32>& tmp) {
-    if (count <= 1 || r <= 0)
-        return;
-    tmp.resize(count);
-    for (int i = 0; i < count; ++i)
-        tmp[i] = line[i * stride];
-    const int window = 2 * r + 1;
-    qint64 sa = 0, sr = 0, sg = 0, sb = 0;
-    auto add = [&](quint32 p, int sign) {
-        sa += sign * qAlpha(p);
-        sr += sign * qRed(p);
-        sg += sign * qGreen(p);
-        sb += sign * qBlue(p);
-    };
-    for (int i = -r; i <= r; ++i)
-        if (i >= 0 && i < count)
-            add(tmp[i], 1);
-    for (int i = 0; i < count; ++i) {
-        line[i * stride] =
-            qRgba(int(sr / window), int(sg / window), int(sb / window), int(sa / window));
-        const int out = i - r, in = i + r + 1;
-        if (out >= 0)
-            add(tmp[out], -1);
-        if (in < count)
-            add(tmp[in], 1);
-    }
-}
-
 } // namespace
 
 struct PainterSurface::Impl {
@@ -163,6 +135,7 @@ struct PainterSurface::Impl {
     int cacheHandle = 0;
     std::vector<Pooled*> layerOfTarget; // parallel to stack (nullptr for the root)
     std::vector<quint32> lineTmp;
+    std::vector<int> columnSums;
     SmallFill small;
 
     Target& top() { return *stack.back(); }
@@ -298,9 +271,8 @@ struct PainterSurface::Impl {
         auto* base = reinterpret_cast<quint32*>(img.bits());
         for (int pass = 0; pass < 3; ++pass) {
             for (int y = r.top(); y <= r.bottom(); ++y)
-                boxLine(base + y * stride + r.left(), r.width(), 1, radius, lineTmp);
-            for (int x = r.left(); x <= r.right(); ++x)
-                boxLine(base + r.top() * stride + x, r.height(), stride, radius, lineTmp);
+                boxblur::boxLine(base + y * stride + r.left(), r.width(), 1, radius, lineTmp);
+            boxblur::boxColumns(base, stride, r, radius, lineTmp, columnSums);
         }
     }
 

@@ -1,0 +1,79 @@
+#pragma once
+// Box-blur passes over premultiplied ARGB32 pixels; three of each approximate a Gaussian.
+
+#include <QRect>
+#include <QRgb>
+#include <algorithm>
+#include <vector>
+
+namespace jubrix::boxblur {
+
+// One box-blur pass along a line of premultiplied pixels (radius r), `stride` pixels apart.
+inline void boxLine(quint32* line, int count, int stride, int r, std::vector<quint32>& tmp) {
+    if (count <= 1 || r <= 0)
+        return;
+    tmp.resize(count);
+    for (int i = 0; i < count; ++i)
+        tmp[i] = line[i * stride];
+    const int window = 2 * r + 1;
+    qint64 sa = 0, sr = 0, sg = 0, sb = 0;
+    auto add = [&](quint32 p, int sign) {
+        sa += sign * qAlpha(p);
+        sr += sign * qRed(p);
+        sg += sign * qGreen(p);
+        sb += sign * qBlue(p);
+    };
+    for (int i = -r; i <= r; ++i)
+        if (i >= 0 && i < count)
+            add(tmp[i], 1);
+    for (int i = 0; i < count; ++i) {
+        line[i * stride] =
+            qRgba(int(sr / window), int(sg / window), int(sb / window), int(sa / window));
+        const int out = i - r, in = i + r + 1;
+        if (out >= 0)
+            add(tmp[out], -1);
+        if (in < count)
+            add(tmp[in], 1);
+    }
+}
+
+// The same box pass down every column of `r`, walked row by row so that memory is read in order:
+// one running sum per column and channel, the region's rows copied to `tmp` first.
+inline void boxColumns(quint32* base, int stride, const QRect& r, int radius,
+                       std::vector<quint32>& tmp, std::vector<int>& sums) {
+    const int w = r.width(), h = r.height();
+    if (h <= 1 || radius <= 0)
+        return;
+    tmp.resize(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(base + (r.top() + y) * stride + r.left(), w, tmp.data() + std::size_t(y) * w);
+    sums.assign(std::size_t(4) * w, 0);
+    int* sa = sums.data();
+    int* sr = sa + w;
+    int* sg = sr + w;
+    int* sb = sg + w;
+    auto addRow = [&](int y, int sign) {
+        const quint32* row = tmp.data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const quint32 p = row[x];
+            sa[x] += sign * int(qAlpha(p));
+            sr[x] += sign * int(qRed(p));
+            sg[x] += sign * int(qGreen(p));
+            sb[x] += sign * int(qBlue(p));
+        }
+    };
+    for (int i = 0; i <= radius && i < h; ++i)
+        addRow(i, 1);
+    const int window = 2 * radius + 1;
+    for (int y = 0; y < h; ++y) {
+        quint32* out = base + (r.top() + y) * stride + r.left();
+        for (int x = 0; x < w; ++x)
+            out[x] = qRgba(sr[x] / window, sg[x] / window, sb[x] / window, sa[x] / window);
+        if (y - radius >= 0)
+            addRow(y - radius, -1);
+        if (y + radius + 1 < h)
+            addRow(y + radius + 1, 1);
+    }
+}
+
+} // namespace jubrix::boxblur
