@@ -151,8 +151,12 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
     while (restingCount < pieces.size() && resting(restingCount))
         ++restingCount;
     std::size_t from = 0;
-    const RestingKey key{int(toy), entryDelay, balloon ? t : 0, base,
-                         std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get()))};
+    const RestingKey key{int(toy),
+                         entryDelay,
+                         balloon ? t : 0,
+                         base,
+                         std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
+                         QSizeF(w, h)};
     if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
         from = restingCount;
     for (std::size_t n = from; n < pieces.size(); ++n)

@@ -138,9 +138,13 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
     std::size_t restingCount = 0;
     while (restingCount < pieces.size() && resting(restingCount))
         ++restingCount;
-    const RestingKey key{moneyRoutine, double(seed), 0, base,
+    const RestingKey key{moneyRoutine,
+                         double(seed),
+                         0,
+                         base,
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(bundles.get())) ^
-                             (std::uint64_t(note->image.bitmap().cacheKey()) << 1)};
+                             (std::uint64_t(note->image.bitmap().cacheKey()) << 1),
+                         QSizeF(w, h)};
     std::size_t from = 0;
     if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
         from = restingCount;

@@ -133,8 +133,9 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
     std::size_t restingCount = 0;
     while (restingCount < pieces.size() && resting(restingCount))
         ++restingCount;
-    const RestingKey key{popcornRoutine, double(seed), 0, base,
-                         std::uint64_t(popcorn->image.bitmap().cacheKey())};
+    const RestingKey key{
+        popcornRoutine, double(seed), 0, base, std::uint64_t(popcorn->image.bitmap().cacheKey()),
+        QSizeF(w, h)};
     std::size_t from = 0;
     if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
         from = restingCount;

@@ -3,7 +3,8 @@
 // canvas-sized picture: a full pile is hundreds of image draws, its picture one. The picture holds
 // the first pieces in drawing order (a prefix, so the pieces still moving are drawn over it in
 // their right place) and grows as more pieces come to rest; over a clear canvas it gives exactly
-// the pixels drawing the pieces would. Two canvases are kept.
+// the pixels drawing the pieces would. Up to four are kept, within the
+// frame layers' byte budget.
 
 #include "render/Surface.h"
 
@@ -19,6 +20,7 @@ struct RestingKey {
     double first = 0, second = 0;
     Affine base;
     std::uint64_t source = 0;
+    QSizeF canvas; // the routine's w and h: the pieces' places scale with them
     bool operator==(const RestingKey&) const = default;
 };
 
@@ -36,6 +38,9 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, F& 
         context, key, count,
         [](void* f, Surface& s, std::size_t n) { (*static_cast<F*>(f))(s, n); }, &drawPiece);
 }
+
+// Off, every piece is drawn by itself: tests compare the two ways.
+void setRestingPicturesEnabled(bool on);
 
 // Fewer resting pieces than this are cheaper drawn than copied as a picture.
 inline constexpr std::size_t minimumResting = 24;

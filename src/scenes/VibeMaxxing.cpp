@@ -82,9 +82,13 @@ void VibeMaxxing::blueFluff(Surface context) const {
     std::size_t restingCount = 0;
     while (restingCount < pieces.size() && resting(restingCount))
         ++restingCount;
-    const RestingKey key{fluffRoutine, 0, 0, base,
+    const RestingKey key{fluffRoutine,
+                         0,
+                         0,
+                         base,
                          std::uint64_t(front->image.bitmap().cacheKey()) ^
-                             (std::uint64_t(profile->image.bitmap().cacheKey()) << 1)};
+                             (std::uint64_t(profile->image.bitmap().cacheKey()) << 1),
+                         QSizeF(w, h)};
     std::size_t from = 0;
     if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
         from = restingCount;
@@ -140,9 +144,13 @@ void VibeMaxxing::sunglassesSmiley(Surface context) const {
         std::size_t restingCount = 0;
         while (restingCount < pieces.size() && resting(restingCount))
             ++restingCount;
-        const RestingKey key{smileyRoutine, k, 0, base,
+        const RestingKey key{smileyRoutine,
+                             k,
+                             0,
+                             base,
                              std::uint64_t(face->image.bitmap().cacheKey()) ^
-                                 (std::uint64_t(shades->image.bitmap().cacheKey()) << 1)};
+                                 (std::uint64_t(shades->image.bitmap().cacheKey()) << 1),
+                             QSizeF(w, h)};
         std::size_t from = 0;
         if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
             from = restingCount;
