@@ -39,10 +39,36 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, F& 
         [](void* f, Surface& s, std::size_t n) { (*static_cast<F*>(f))(s, n); }, &drawPiece);
 }
 
-// Off, every piece is drawn by itself: tests compare the two ways.
-void setRestingPicturesEnabled(bool on);
-
 // Fewer resting pieces than this are cheaper drawn than copied as a picture.
 inline constexpr std::size_t minimumResting = 24;
+
+// Draws the pile's pieces 0 ... count - 1 in order. A pile is a grid (pieces before `split`)
+// and a loose heap falling in over it while the grid's top rows still fall: each part settles
+// from its start, so the resting run at the start of each comes from a picture of its own (told
+// apart by the key's routine), composited in its place in the order. `resting(n)` tells whether
+// piece n holds still; `drawPiece(surface, n)` draws it.
+template <class Resting, class F>
+void drawPile(Surface& context, RestingKey key, std::size_t count, std::size_t split,
+              Resting&& resting, F& drawPiece) {
+    split = split < count ? split : count;
+    const std::size_t bounds[3] = {0, split, count};
+    const int routine = key.routine;
+    for (int part = 0; part < 2; ++part) {
+        const std::size_t begin = bounds[part], end = bounds[part + 1];
+        std::size_t restingCount = 0;
+        while (begin + restingCount < end && resting(begin + restingCount))
+            ++restingCount;
+        auto inPart = [&](Surface& surface, std::size_t n) { drawPiece(surface, begin + n); };
+        key.routine = 2 * routine + part;
+        std::size_t from = begin;
+        if (restingCount >= minimumResting && drawResting(context, key, restingCount, inPart))
+            from = begin + restingCount;
+        for (std::size_t n = from; n < end; ++n)
+            drawPiece(context, n);
+    }
+}
+
+// Off, every piece is drawn by itself: tests compare the two ways.
+void setRestingPicturesEnabled(bool on);
 
 } // namespace jubrix
