@@ -9,11 +9,15 @@
 #include "catalog/SceneBeats.h"
 #include "render/Assets.h"
 #include "render/FoilLettering.h"
+#include "render/FrameCanvas.h"
 #include "scenes/Blasts.h"
 #include "scenes/NumberCelebrations.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/StageCurtain.h"
+#include "services/RenderCaches.h"
+
+#include <QMutex>
 
 #include <algorithm>
 #include <array>
@@ -383,18 +387,117 @@ void Milestones::winnerMessage(Surface context, const MilestoneCaption& caption,
 
 void Milestones::christmasPile(Surface context, MaxxingToy toy) const {
     Maxxing{*this}.maxxing(context, toy, 0.98, true);
+    christmasBalloon(context, true);
+}
+
+namespace {
+
+// The balloon with its shadow, rasterised once per canvas and pixel scale: the shadow's blur over
+// the whole balloon costs tens of milliseconds a frame, and once the drop's bounce has died down
+// the balloon only rises and fades.
+struct BalloonPicture {
+    double w = 0, h = 0, scale = 0;
+    QPointF phase; // where within its first pixel the resting balloon's corner falls
+    const ArtworkAsset* asset = nullptr;
+    QImage image;
+    std::uint64_t used = 0;
+};
+
+QMutex balloonMutex;
+std::array<BalloonPicture, 2> balloonPictures;
+std::uint64_t balloonClock = 0;
+
+} // namespace
+
+void Milestones::christmasBalloon(Surface context, bool asPicture) const {
     const double j = std::max(t - 5.75, 0.0);
     if (!(t > 0) || j >= 0.65)
         return;
+    static const ArtworkAsset* merry = FestivalAssets::find(u"merry-balloon");
+    if (!merry || !(merry->size.width() > 0))
+        return;
     const double g = std::exp(-5.4 * t) * std::cos(10.8 * t);
+    const double W = std::min(1.38 * h, 0.76 * w);
+    const double H = W * merry->size.height() / merry->size.width();
+    const Filter shadow = Filter::shadow(Color(0, 0, 0, 0.68), 0.012 * h, 0, 0.011 * h);
     Surface balloon = context;
     balloon.translateBy(0.5 * w, h * (0.45 + 0.91 * g - 1.7 * j * j));
     balloon.rotate(-0.045 * g);
     balloon.scaleBy(1 - 0.1 * g, 1 + 0.12 * g);
     balloon.multiplyOpacity(std::min(6 * t, 1.0) * std::max(1 - j / 0.6, 0.0));
-    balloon.addFilter(Filter::shadow(Color(0, 0, 0, 0.68), 0.012 * h, 0, 0.011 * h));
-    static const ArtworkAsset* merry = FestivalAssets::find(u"merry-balloon");
-    FestivalAssets::illustration(balloon, merry, std::min(1.38 * h, 0.76 * w));
+
+    // While it still bounces (or under a rotated canvas) the squash would bend the shadow too:
+    // drawn directly then. Past |g| = 0.002 the squash is under a thousandth of the balloon.
+    const Affine& m = context.transform();
+    const double k = m.a;
+    const double margin = 0.06 * h; // the shadow's blur and offset
+    const QSize pixels(int(std::ceil((W + 2 * margin) * k)) + 1,
+                       int(std::ceil((H + 2 * margin) * k)) + 1);
+    // The picture keeps the resting balloon's place within a pixel, so that at rest it lands
+    // where drawing the balloon would.
+    const QPointF rest = m.map(QPointF(0.5 * w - W / 2 - margin, 0.45 * h - H / 2 - margin));
+    const QPointF restPixel(std::floor(rest.x()), std::floor(rest.y()));
+    const QPointF phase = rest - restPixel;
+    if (!asPicture || std::abs(g) > 0.002 || m.b != 0 || m.c != 0 || !(k > 0) || m.d != k ||
+        pixels.isEmpty() || std::int64_t(pixels.width()) * pixels.height() > 32 << 20) {
+        balloon.addFilter(shadow);
+        FestivalAssets::illustration(balloon, merry, W);
+        return;
+    }
+    static const int registered =
+        RenderCaches::add({QStringLiteral("balloon pictures"), 0,
+                           [] {
+                               QMutexLocker lock(&balloonMutex);
+                               std::int64_t sum = 0;
+                               for (const BalloonPicture& p : balloonPictures)
+                                   sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
+                               return sum;
+                           },
+                           [] {
+                               QMutexLocker lock(&balloonMutex);
+                               for (BalloonPicture& p : balloonPictures)
+                                   p = BalloonPicture{};
+                           }});
+    (void)registered;
+    QImage image;
+    {
+        QMutexLocker lock(&balloonMutex);
+        BalloonPicture* found = nullptr;
+        for (BalloonPicture& p : balloonPictures)
+            if (p.w == w && p.h == h && p.scale == k && p.phase == phase && p.asset == merry &&
+                !p.image.isNull())
+                found = &p;
+        if (!found) {
+            found = &*std::min_element(
+                balloonPictures.begin(), balloonPictures.end(),
+                [](const BalloonPicture& a, const BalloonPicture& b) { return a.used < b.used; });
+            QImage made(pixels, QImage::Format_ARGB32_Premultiplied);
+            if (made.isNull())
+                return;
+            made.fill(Qt::transparent);
+            FrameCanvas canvas;
+            SurfaceEnvironment environment = context.environment();
+            environment.displayScale = 1; // k holds it
+            Surface root = canvas.begin(made, &environment, false);
+            root.translateBy(phase.x(), phase.y());
+            root.scaleBy(k, k);
+            root.translateBy(W / 2 + margin, H / 2 + margin);
+            root.addFilter(shadow);
+            FestivalAssets::illustration(root, merry, W);
+            canvas.end();
+            *found = BalloonPicture{w, h, k, phase, merry, std::move(made), 0};
+        }
+        found->used = ++balloonClock;
+        image = found->image;
+    }
+    // Moved by whole pixels: a blit, where resampling the large picture would cost milliseconds
+    // for a shift of at most half a pixel while it rises.
+    const QPointF shift = m.map(QPointF(0, h * (0.91 * g - 1.7 * j * j))) - m.map(QPointF(0, 0));
+    Surface device = balloon;
+    device.setTransform(Affine());
+    device.draw(
+        Image(image, 1).interpolation(Image::Interpolation::none),
+        QRectF(restPixel + QPointF(std::round(shift.x()), std::round(shift.y())), QSizeF(pixels)));
 }
 
 namespace {

@@ -306,6 +306,61 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
     }
 }
 
+// Once its bounce has settled the balloon and its shadow come from one picture: at rest it must
+// land on the pixels drawing it would give; while it rises it moves by whole pixels.
+TEST(ChristmasPile, BalloonPictureShowsWhatDrawingItWould) {
+    auto balloon = [](double t, bool asPicture) {
+        QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        root.scaleBy(0.5, 0.5);
+        Milestones m;
+        m.t = t;
+        m.christmasBalloon(root, asPicture);
+        canvas.end();
+        return img;
+    };
+    struct Measure {
+        int most = 0;
+        double alpha[2] = {0, 0}, centreY[2] = {0, 0};
+    };
+    auto compare = [](const QImage& a, const QImage& b) {
+        Measure r;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                r.most =
+                    std::max({r.most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                r.alpha[0] += qAlpha(p);
+                r.alpha[1] += qAlpha(q);
+                r.centreY[0] += qAlpha(p) * y;
+                r.centreY[1] += qAlpha(q) * y;
+            }
+        for (int i = 0; i < 2; ++i)
+            r.centreY[i] /= std::max(r.alpha[i], 1.0);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        double t;
+        int most; // largest channel difference allowed
+    } cases[] = {
+        {"still bouncing: drawn directly both ways", 0.3, 0},
+        {"settled (its last hundred-thousandth of a bounce aside)", 2.0, 3},
+        {"settled, later", 5.5, 2},
+        {"rising and fading", 6.1, 255},
+    };
+    for (const Case& c : cases) {
+        const Measure r = compare(balloon(c.t, true), balloon(c.t, false));
+        EXPECT_GT(r.alpha[1], 255.0 * 5000) << c.what << ": the balloon is drawn";
+        EXPECT_LE(r.most, c.most) << c.what;
+        EXPECT_NEAR(r.alpha[0], r.alpha[1], 0.01 * r.alpha[1]) << c.what;
+        EXPECT_NEAR(r.centreY[0], r.centreY[1], 0.5) << c.what;
+    }
+}
+
 // A playing overlay must not build lettering textures after its first frame: animated text keeps
 // one texture resolution per run.
 TEST(StageScenes, AnimatedLetteringKeepsItsTextures) {
