@@ -426,8 +426,9 @@ void Milestones::christmasBalloon(Surface context, bool asPicture) const {
     balloon.scaleBy(1 - 0.1 * g, 1 + 0.12 * g);
     balloon.multiplyOpacity(std::min(6 * t, 1.0) * std::max(1 - j / 0.6, 0.0));
 
-    // While it still bounces (or under a rotated canvas) the squash would bend the shadow too:
-    // drawn directly then. Past |g| = 0.002 the squash is under a thousandth of the balloon.
+    // Under a rotated or skewed canvas it is drawn directly. While it bounces the picture is
+    // squashed with the balloon, its shadow too: at most a tenth of the balloon's size and a
+    // fraction of a point of the shadow's offset, against a blur of the whole balloon a frame.
     const Affine& m = context.transform();
     const double k = m.a;
     const double margin = 0.06 * h; // the shadow's blur and offset
@@ -438,8 +439,8 @@ void Milestones::christmasBalloon(Surface context, bool asPicture) const {
     const QPointF rest = m.map(QPointF(0.5 * w - W / 2 - margin, 0.45 * h - H / 2 - margin));
     const QPointF restPixel(std::floor(rest.x()), std::floor(rest.y()));
     const QPointF phase = rest - restPixel;
-    if (!asPicture || std::abs(g) > 0.002 || m.b != 0 || m.c != 0 || !(k > 0) || m.d != k ||
-        pixels.isEmpty() || std::int64_t(pixels.width()) * pixels.height() > 32 << 20) {
+    if (!asPicture || m.b != 0 || m.c != 0 || !(k > 0) || m.d != k || pixels.isEmpty() ||
+        std::int64_t(pixels.width()) * pixels.height() > 32 << 20) {
         balloon.addFilter(shadow);
         FestivalAssets::illustration(balloon, merry, W);
         return;
@@ -490,8 +491,14 @@ void Milestones::christmasBalloon(Surface context, bool asPicture) const {
         found->used = ++balloonClock;
         image = found->image;
     }
-    // Moved by whole pixels: a blit, where resampling the large picture would cost milliseconds
-    // for a shift of at most half a pixel while it rises.
+    const QRectF local(-W / 2 - margin - phase.x() / k, -H / 2 - margin - phase.y() / k,
+                       pixels.width() / k, pixels.height() / k);
+    if (std::abs(g) > 0.002) {
+        balloon.draw(Image(image, k).interpolation(Image::Interpolation::high), local);
+        return;
+    }
+    // Settled, it only rises: moved by whole pixels, a blit, where resampling the large picture
+    // would cost milliseconds for a shift of at most half a pixel.
     const QPointF shift = m.map(QPointF(0, h * (0.91 * g - 1.7 * j * j))) - m.map(QPointF(0, 0));
     Surface device = balloon;
     device.setTransform(Affine());

@@ -306,8 +306,9 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
     }
 }
 
-// Once its bounce has settled the balloon and its shadow come from one picture: at rest it must
-// land on the pixels drawing it would give; while it rises it moves by whole pixels.
+// The balloon and its shadow come from one picture: at rest it must land on the pixels drawing it
+// would give; while it bounces it is squashed as a whole and while it rises it moves by whole
+// pixels, so there only its coverage and place are compared.
 TEST(ChristmasPile, BalloonPictureShowsWhatDrawingItWould) {
     auto balloon = [](double t, bool asPicture) {
         QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
@@ -347,7 +348,7 @@ TEST(ChristmasPile, BalloonPictureShowsWhatDrawingItWould) {
         double t;
         int most; // largest channel difference allowed
     } cases[] = {
-        {"still bouncing: drawn directly both ways", 0.3, 0},
+        {"bouncing", 0.3, 255},
         {"settled (its last hundred-thousandth of a bounce aside)", 2.0, 3},
         {"settled, later", 5.5, 2},
         {"rising and fading", 6.1, 255},
