@@ -62,25 +62,6 @@ QImage readSheet(const QString& name, int columns, int framePixels) {
     return decodeWebp(file.readAll(), framePixels > 0 ? columns * framePixels : 0);
 }
 
-QRect contentBounds(const QImage& cell) {
-    if (cell.isNull() || cell.format() != QImage::Format_ARGB32_Premultiplied)
-        return cell.rect();
-    int left = cell.width(), right = -1, top = cell.height(), bottom = -1;
-    for (int y = 0; y < cell.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(cell.constScanLine(y));
-        for (int x = 0; x < cell.width(); ++x)
-            if (qAlpha(line[x]) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = y;
-            }
-    }
-    if (right < 0)
-        return {};
-    return QRect(QPoint(left - 1, top - 1), QPoint(right + 1, bottom + 1)).intersected(cell.rect());
-}
-
 std::vector<QImage> frames(const QImage& sheet, int columns) {
     if (sheet.isNull() || columns < 2 || columns % 2 != 0)
         return {};
@@ -186,15 +167,10 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
         if (cells.size() != expected)
             return nullptr;
         std::vector<Image> variant;
-        std::vector<QRect> content;
         variant.reserve(cells.size());
-        content.reserve(cells.size());
-        for (QImage& cell : cells) {
-            content.push_back(contentBounds(cell));
+        for (QImage& cell : cells)
             variant.push_back(Image(std::move(cell), 1).interpolation(Image::Interpolation::high));
-        }
         made->variants.push_back(std::move(variant));
-        made->content.push_back(std::move(content));
     }
     if (made->variants.empty())
         return nullptr;

@@ -19,10 +19,6 @@ class Turntable {
 public:
     // Colour variants, each a list of frames (8 for four-column sheets, 32 for eight columns).
     std::vector<std::vector<Image>> variants;
-    // Per frame of each variant, the part of the cell (in its pixels) outside which every pixel
-    // is clear, with one clear pixel around it: drawing only that part draws the same picture
-    // over less of the canvas.
-    std::vector<std::vector<QRect>> content;
 
     // The cached or newly built turntable for a piece `pixelDiameter` device pixels wide; null
     // when the sheets cannot be loaded (nothing is cached then).
@@ -54,11 +50,6 @@ QImage readSheet(const QString& name, int columns, int framePixels);
 // Decodes WebP bytes as ARGB32 premultiplied, scaled down so the longer side is at most
 // `maxPixelSize` (0: full size; never scaled up).
 QImage decodeWebp(const QByteArray& bytes, int maxPixelSize = 0);
-
-// The smallest rectangle holding every pixel of `cell` that is not fully clear, grown by one
-// pixel on each side (so that a filter sampling across its edge meets clear pixels as it would
-// in the whole cell) and kept within the cell; empty for a clear cell.
-QRect contentBounds(const QImage& cell);
 
 // The sheet's cells in reading order; empty unless width = C x cell and height = cell x C / 2.
 std::vector<QImage> frames(const QImage& sheet, int columns);

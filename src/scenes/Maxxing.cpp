@@ -130,8 +130,8 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
             return;
         const double S = std::sin(14 * landed) * damping * z;
 
-        const std::size_t variant = std::size_t(std::abs(piece.twist) * 65536) % variantCount;
-        const auto& frames = turntable->variants[variant];
+        const auto& frames =
+            turntable->variants[std::size_t(std::abs(piece.twist) * 65536) % variantCount];
         if (frames.empty())
             return;
         if (toy == MaxxingToy::coin)
@@ -143,18 +143,7 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
 
         surface.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
                              Affine::scale(1 + S, 1 - S));
-        const Image& sprite = frames[std::size_t(frame)];
-        const QRect content = variant < turntable->content.size() &&
-                                      std::size_t(frame) < turntable->content[variant].size()
-                                  ? turntable->content[variant][std::size_t(frame)]
-                                  : sprite.bitmap().rect();
-        if (content.isEmpty())
-            return;
-        // Only the part of the cell the toy covers: the clear rest would cost as much to draw.
-        const double k = G / std::max(sprite.bitmap().width(), 1);
-        surface.draw(sprite, QRectF(content),
-                     QRectF(-G / 2 + content.x() * k, -G / 2 + content.y() * k, content.width() * k,
-                            content.height() * k));
+        surface.draw(frames[std::size_t(frame)], QRectF(-G / 2, -G / 2, G, G));
     };
 
     // In pile order; the resting runs at the start of the grid and of the loose heap come as

@@ -86,28 +86,6 @@ TEST(SheetCutting, MalformedSheetsGiveNoFrames) {
     EXPECT_TRUE(frames(QImage(), 4).empty());
 }
 
-TEST(SheetCutting, ContentBoundsHoldEveryVisiblePixelWithAClearRim) {
-    auto cell = [](std::initializer_list<QPoint> visible) {
-        QImage c(16, 16, QImage::Format_ARGB32_Premultiplied);
-        c.fill(Qt::transparent);
-        for (QPoint p : visible)
-            c.setPixel(p, qRgba(10, 20, 30, 40));
-        return c;
-    };
-    struct Case {
-        const char* what;
-        QImage image;
-        QRect bounds;
-    } cases[] = {
-        {"clear", cell({}), QRect()},
-        {"one pixel", cell({{5, 7}}), QRect(4, 6, 3, 3)},
-        {"a faint pixel counts", cell({{3, 3}, {9, 12}}), QRect(QPoint(2, 2), QPoint(10, 13))},
-        {"touching the edges stays inside", cell({{0, 0}, {15, 15}}), QRect(0, 0, 16, 16)},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(contentBounds(c.image), c.bounds) << c.what;
-}
-
 TEST_F(SheetsTest, ReadSheetDecodesScaledOrFull) {
     put(QStringLiteral("frost-cube"), codedSheet(4, 64));
     struct Case {
