@@ -146,17 +146,16 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         surface.draw(frames[std::size_t(frame)], QRectF(-G / 2, -G / 2, G, G));
     };
 
-    // Pieces are drawn in pile order; the resting ones at its start come as one picture.
-    std::size_t restingCount = 0;
-    while (restingCount < pieces.size() && resting(restingCount))
-        ++restingCount;
-    std::size_t from = 0;
-    const RestingKey key{int(toy), entryDelay, balloon ? t : 0, base,
-                         std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get()))};
-    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
-        from = restingCount;
-    for (std::size_t n = from; n < pieces.size(); ++n)
-        drawPiece(context, n);
+    // In pile order; the resting runs at the start of the grid and of the loose heap come as
+    // pictures.
+    const RestingKey key{int(toy),
+                         entryDelay,
+                         balloon ? t : 0,
+                         base,
+                         std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
+                         QSizeF(w, h)};
+    drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
+             drawPiece);
     context.setTransform(base);
 
     if (u >= 0 && u < 0.58) {

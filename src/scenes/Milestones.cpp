@@ -9,10 +9,15 @@
 #include "catalog/SceneBeats.h"
 #include "render/Assets.h"
 #include "render/FoilLettering.h"
+#include "render/FrameCanvas.h"
 #include "scenes/Blasts.h"
 #include "scenes/NumberCelebrations.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/StageCurtain.h"
+#include "services/RenderCaches.h"
+
+#include <QMutex>
 
 #include <algorithm>
 #include <array>
@@ -114,108 +119,156 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
         story.goldMessage(content, caption);
 }
 
-void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool foreground) const {
-    const double s = t;
-    const bool narrow = scene == SceneID::anniversary;
-    const double u = h / 27;
-    const double c = narrow ? 0.62 : 1.24;
-    const double pieceFactor = narrow ? 0.35 : 0.7;
-    const int L = std::max(int(std::ceil(w / (u * c))), 4);
-    const long long sigma = seed;
+namespace {
 
+// The bank's per-call values: everything a layer's pieces depend on besides the layer.
+struct Bank {
+    double s = 0, w = 0, h = 0, u = 0, pieceFactor = 0;
+    int L = 0;
+    long long sigma = 0;
+    bool foreground = false;
     std::array<double, 9> profile{};
-    for (int a = 0; a < 9; ++a) {
-        const bool even = a % 2 == 0;
-        const double base = narrow ? (even ? 0.76 : 0.88) : (even ? 0.35 : 0.52);
-        const double amp = narrow ? (even ? 0.04 : 0.08) : (even ? 0.13 : 0.15);
-        profile[std::size_t(a)] = base + amp * r(113 * sigma + 79LL * (a + 60));
-    }
-    const double A = 2.7 + 1.8 * r(113 * sigma + 4029);
-    const double G0 = 2 * r(113 * sigma + 4108);
-    const double phi0 = 6.283 * r(113 * sigma + 4187);
+    double A = 0, G0 = 0, phi0 = 0;
+    const Palette* palette = nullptr;
 
-    const Palette& palette = paletteFor(scene);
-    // Per-thread path buffers keep their capacity from frame to frame.
+    // Story time from which every piece of layer m has landed (its fall lasts 0.66 s).
+    static double landed(int m) { return 0.245 * (m + 1) + 0.66; }
+
+    // The pieces of layer m, batched per palette colour plus the highlights. Layers are drawn
+    // bottom first: a piece of a later layer lies on the earlier ones.
+    void drawLayer(Surface& context, int m) const;
+};
+
+constexpr int bankLayers = 15;
+constexpr int bankRoutine = 104; // its resting picture's key, plus the scene and pass
+
+void Bank::drawLayer(Surface& context, int m) const {
+    // Per-thread path buffers keep their capacity from frame to frame. One layer at a time keeps
+    // each fill's outline short: one path over the whole bank costs the rasteriser several times
+    // as much as the same pieces in fifteen strips.
     thread_local std::array<Path, 6> colorPaths;
     thread_local Path highlight;
     for (Path& p : colorPaths)
         p.clear();
     highlight.clear();
 
-    for (int m = 0; m < 15; ++m) {
-        for (int k = -1; k <= L; ++k) {
-            const long long q = (m + 1LL) * (L + 2) + sigma + k;
-            if (foreground && q % 11 != 0)
-                continue;
-            const long long n = 113 * q;
-            const double c0 = r(n + 3239);
-            const double D = s - 0.245 * (c0 + m);
-            if (D < 0)
-                continue;
-            const double x0 = (c0 + k) * w / L;
-            const double f = x0 / w;
-            const double fc = std::clamp(f, 0.0, 1.0);
-            const double H = G0 + A * fc;
-            const int i = std::clamp(int(std::floor(H)), 0, 7);
-            const double S = profile[std::size_t(i)] +
-                             (profile[std::size_t(i + 1)] - profile[std::size_t(i)]) *
-                                 smoothstep(std::clamp(H - i, 0.0, 1.0)) +
-                             0.013 * std::sin(phi0 + 32 * fc);
-            const double y0 = h * (1.015 - (r(n + 1185) + m) * (1.015 - S) / 15);
-            const double e = std::max(1 - D / 0.66, 0.0);
-            const double dy = y0 / h - 0.83;
-            const double theta = std::atan2(dy, f - 0.5);
-            const double rho = std::hypot(f - 0.5, dy);
-            const double b = std::max(s - 5.75 - 0.2 * rho, 0.0);
-            const double M = (0.7 * c0 + 1.45) * b;
-            const double beta = (c0 - 0.5) * 0.55 + theta;
-            const double x = x0 + u * e * std::sin(7 * D + double(q)) + w * M * std::cos(beta);
-            const double y = y0 - (0.35 * c0 + 0.72) * e * e * h +
-                             (0.24 * b * b + M * std::sin(beta) - 0.32 * b) * h;
-            const double z = u * pieceFactor * (0.9 + 0.55 * r(n + 316));
-            if (!(x > -2 * z && x < w + 2 * z && y > -2 * z && y < h + 2 * z))
-                continue;
-            const double psi = 6.283 * r(n + 1343) + 5 * e + (7 * c0 + 4) * b;
-            const QPointF av(z * std::cos(psi), z * std::sin(psi));
-            const double alpha = 0.21 * c0 + 0.28;
-            const QPointF cv(-alpha * av.y(), alpha * av.x());
-            const QPointF P(x, y);
-            Path& path = colorPaths[std::size_t(std::min(int(6 * r(n + 1896)), 5))];
-            switch (std::min(int(3 * r(n + 2765)), 2)) {
-            case 0: {
-                const QPointF chip[4] = {P - av - cv, P + av - cv, P + 0.7 * av + cv, P - av + cv};
-                path.addPolygon(chip, 4);
-                const QPointF shine[3] = {P + av - cv, P + 0.7 * av + cv, P + 0.37 * av - cv};
-                highlight.addPolygon(shine, 3);
-                break;
-            }
-            case 1: {
-                const QPointF sliver[3] = {P + av - cv, P - av + 1.6 * cv, P - av - 1.6 * cv};
-                path.addPolygon(sliver, 3);
-                break;
-            }
-            default:
-                path.moveTo(P - 1.5 * av - 0.5 * cv);
-                path.addCurve(P + 1.5 * av + 0.2 * cv, P - 0.65 * av - 4 * cv,
-                              P + 0.55 * av + 4 * cv);
-                path.addLine(P + 1.5 * av + 1.1 * cv);
-                path.addCurve(P - 1.5 * av + 0.4 * cv, P + 0.55 * av + 4.9 * cv,
-                              P - 0.65 * av - 3.1 * cv);
-                path.closeSubpath();
-                highlight.moveTo(P - 0.6 * av - 1.05 * cv);
-                highlight.addQuadCurve(P + 0.47 * av + 1.15 * cv, P - 0.15 * av - 0.75 * cv);
-                highlight.addLine(P + 0.47 * av + 1.85 * cv);
-                highlight.addQuadCurve(P - 0.6 * av - 0.38 * cv, P - 0.15 * av + 0.04 * cv);
-                highlight.closeSubpath();
-                break;
-            }
+    for (int k = -1; k <= L; ++k) {
+        const long long q = (m + 1LL) * (L + 2) + sigma + k;
+        if (foreground && q % 11 != 0)
+            continue;
+        const long long n = 113 * q;
+        const double c0 = r(n + 3239);
+        const double D = s - 0.245 * (c0 + m);
+        if (D < 0)
+            continue;
+        const double x0 = (c0 + k) * w / L;
+        const double f = x0 / w;
+        const double fc = std::clamp(f, 0.0, 1.0);
+        const double H = G0 + A * fc;
+        const int i = std::clamp(int(std::floor(H)), 0, 7);
+        const double S = profile[std::size_t(i)] +
+                         (profile[std::size_t(i + 1)] - profile[std::size_t(i)]) *
+                             smoothstep(std::clamp(H - i, 0.0, 1.0)) +
+                         0.013 * std::sin(phi0 + 32 * fc);
+        const double y0 = h * (1.015 - (r(n + 1185) + m) * (1.015 - S) / 15);
+        const double e = std::max(1 - D / 0.66, 0.0);
+        const double dy = y0 / h - 0.83;
+        const double theta = std::atan2(dy, f - 0.5);
+        const double rho = std::hypot(f - 0.5, dy);
+        const double b = std::max(s - 5.75 - 0.2 * rho, 0.0);
+        const double M = (0.7 * c0 + 1.45) * b;
+        const double beta = (c0 - 0.5) * 0.55 + theta;
+        const double x = x0 + u * e * std::sin(7 * D + double(q)) + w * M * std::cos(beta);
+        const double y = y0 - (0.35 * c0 + 0.72) * e * e * h +
+                         (0.24 * b * b + M * std::sin(beta) - 0.32 * b) * h;
+        const double z = u * pieceFactor * (0.9 + 0.55 * r(n + 316));
+        if (!(x > -2 * z && x < w + 2 * z && y > -2 * z && y < h + 2 * z))
+            continue;
+        const double psi = 6.283 * r(n + 1343) + 5 * e + (7 * c0 + 4) * b;
+        const QPointF av(z * std::cos(psi), z * std::sin(psi));
+        const double alpha = 0.21 * c0 + 0.28;
+        const QPointF cv(-alpha * av.y(), alpha * av.x());
+        const QPointF P(x, y);
+        Path& path = colorPaths[std::size_t(std::min(int(6 * r(n + 1896)), 5))];
+        switch (std::min(int(3 * r(n + 2765)), 2)) {
+        case 0: {
+            const QPointF chip[4] = {P - av - cv, P + av - cv, P + 0.7 * av + cv, P - av + cv};
+            path.addPolygon(chip, 4);
+            const QPointF shine[3] = {P + av - cv, P + 0.7 * av + cv, P + 0.37 * av - cv};
+            highlight.addPolygon(shine, 3);
+            break;
+        }
+        case 1: {
+            const QPointF sliver[3] = {P + av - cv, P - av + 1.6 * cv, P - av - 1.6 * cv};
+            path.addPolygon(sliver, 3);
+            break;
+        }
+        default:
+            path.moveTo(P - 1.5 * av - 0.5 * cv);
+            path.addCurve(P + 1.5 * av + 0.2 * cv, P - 0.65 * av - 4 * cv, P + 0.55 * av + 4 * cv);
+            path.addLine(P + 1.5 * av + 1.1 * cv);
+            path.addCurve(P - 1.5 * av + 0.4 * cv, P + 0.55 * av + 4.9 * cv,
+                          P - 0.65 * av - 3.1 * cv);
+            path.closeSubpath();
+            highlight.moveTo(P - 0.6 * av - 1.05 * cv);
+            highlight.addQuadCurve(P + 0.47 * av + 1.15 * cv, P - 0.15 * av - 0.75 * cv);
+            highlight.addLine(P + 0.47 * av + 1.85 * cv);
+            highlight.addQuadCurve(P - 0.6 * av - 0.38 * cv, P - 0.15 * av + 0.04 * cv);
+            highlight.closeSubpath();
+            break;
         }
     }
     for (std::size_t i = 0; i < 6; ++i)
         if (!colorPaths[i].isEmpty())
-            context.fill(colorPaths[i], palette[i]);
+            context.fill(colorPaths[i], (*palette)[i]);
     if (!highlight.isEmpty())
         context.fill(highlight, Color::white(1, 0.32));
+}
+
+} // namespace
+
+void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool foreground) const {
+    const bool narrow = scene == SceneID::anniversary;
+    Bank bank;
+    bank.s = t;
+    bank.w = w;
+    bank.h = h;
+    bank.u = h / 27;
+    const double c = narrow ? 0.62 : 1.24;
+    bank.pieceFactor = narrow ? 0.35 : 0.7;
+    bank.L = std::max(int(std::ceil(w / (bank.u * c))), 4);
+    bank.sigma = seed;
+    bank.foreground = foreground;
+    const long long sigma = seed;
+    for (int a = 0; a < 9; ++a) {
+        const bool even = a % 2 == 0;
+        const double base = narrow ? (even ? 0.76 : 0.88) : (even ? 0.35 : 0.52);
+        const double amp = narrow ? (even ? 0.04 : 0.08) : (even ? 0.13 : 0.15);
+        bank.profile[std::size_t(a)] = base + amp * r(113 * sigma + 79LL * (a + 60));
+    }
+    bank.A = 2.7 + 1.8 * r(113 * sigma + 4029);
+    bank.G0 = 2 * r(113 * sigma + 4108);
+    bank.phi0 = 6.283 * r(113 * sigma + 4187);
+    bank.palette = &paletteFor(scene);
+
+    // Until the burst the layers that have landed hold still: they come from one picture that
+    // grows a layer at a time, and only the falling layers are drawn piece by piece.
+    int resting = 0;
+    if (t <= 5.75)
+        while (resting < bankLayers && t >= Bank::landed(resting))
+            ++resting;
+    int from = 0;
+    auto drawLayer = [&bank](Surface& surface, std::size_t m) { bank.drawLayer(surface, int(m)); };
+    const RestingKey key{bankRoutine + (foreground ? 1 : 0),
+                         double(seed),
+                         double(int(scene)),
+                         context.transform(),
+                         0,
+                         QSizeF(w, h)};
+    if (resting > 0 && drawResting(context, key, std::size_t(resting), drawLayer))
+        from = resting;
+    for (int m = from; m < bankLayers; ++m)
+        bank.drawLayer(context, m);
 }
 
 void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
@@ -334,18 +387,124 @@ void Milestones::winnerMessage(Surface context, const MilestoneCaption& caption,
 
 void Milestones::christmasPile(Surface context, MaxxingToy toy) const {
     Maxxing{*this}.maxxing(context, toy, 0.98, true);
+    christmasBalloon(context, true);
+}
+
+namespace {
+
+// The balloon with its shadow, rasterised once per canvas and pixel scale: the shadow's blur over
+// the whole balloon costs tens of milliseconds a frame, and once the drop's bounce has died down
+// the balloon only rises and fades.
+struct BalloonPicture {
+    double w = 0, h = 0, scale = 0;
+    QPointF phase; // where within its first pixel the resting balloon's corner falls
+    const ArtworkAsset* asset = nullptr;
+    QImage image;
+    std::uint64_t used = 0;
+};
+
+QMutex balloonMutex;
+std::array<BalloonPicture, 2> balloonPictures;
+std::uint64_t balloonClock = 0;
+
+} // namespace
+
+void Milestones::christmasBalloon(Surface context, bool asPicture) const {
     const double j = std::max(t - 5.75, 0.0);
     if (!(t > 0) || j >= 0.65)
         return;
+    static const ArtworkAsset* merry = FestivalAssets::find(u"merry-balloon");
+    if (!merry || !(merry->size.width() > 0))
+        return;
     const double g = std::exp(-5.4 * t) * std::cos(10.8 * t);
+    const double W = std::min(1.38 * h, 0.76 * w);
+    const double H = W * merry->size.height() / merry->size.width();
+    const Filter shadow = Filter::shadow(Color(0, 0, 0, 0.68), 0.012 * h, 0, 0.011 * h);
     Surface balloon = context;
     balloon.translateBy(0.5 * w, h * (0.45 + 0.91 * g - 1.7 * j * j));
     balloon.rotate(-0.045 * g);
     balloon.scaleBy(1 - 0.1 * g, 1 + 0.12 * g);
     balloon.multiplyOpacity(std::min(6 * t, 1.0) * std::max(1 - j / 0.6, 0.0));
-    balloon.addFilter(Filter::shadow(Color(0, 0, 0, 0.68), 0.012 * h, 0, 0.011 * h));
-    static const ArtworkAsset* merry = FestivalAssets::find(u"merry-balloon");
-    FestivalAssets::illustration(balloon, merry, std::min(1.38 * h, 0.76 * w));
+
+    // Under a rotated or skewed canvas it is drawn directly. While it bounces the picture is
+    // squashed with the balloon, its shadow too: at most a tenth of the balloon's size and a
+    // fraction of a point of the shadow's offset, against a blur of the whole balloon a frame.
+    const Affine& m = context.transform();
+    const double k = m.a;
+    const double margin = 0.06 * h; // the shadow's blur and offset
+    const QSize pixels(int(std::ceil((W + 2 * margin) * k)) + 1,
+                       int(std::ceil((H + 2 * margin) * k)) + 1);
+    // The picture keeps the resting balloon's place within a pixel, so that at rest it lands
+    // where drawing the balloon would.
+    const QPointF rest = m.map(QPointF(0.5 * w - W / 2 - margin, 0.45 * h - H / 2 - margin));
+    const QPointF restPixel(std::floor(rest.x()), std::floor(rest.y()));
+    const QPointF phase = rest - restPixel;
+    if (!asPicture || m.b != 0 || m.c != 0 || !(k > 0) || m.d != k || pixels.isEmpty() ||
+        std::int64_t(pixels.width()) * pixels.height() > 32 << 20) {
+        balloon.addFilter(shadow);
+        FestivalAssets::illustration(balloon, merry, W);
+        return;
+    }
+    static const int registered =
+        RenderCaches::add({QStringLiteral("balloon pictures"), 0,
+                           [] {
+                               QMutexLocker lock(&balloonMutex);
+                               std::int64_t sum = 0;
+                               for (const BalloonPicture& p : balloonPictures)
+                                   sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
+                               return sum;
+                           },
+                           [] {
+                               QMutexLocker lock(&balloonMutex);
+                               for (BalloonPicture& p : balloonPictures)
+                                   p = BalloonPicture{};
+                           }});
+    (void)registered;
+    QImage image;
+    {
+        QMutexLocker lock(&balloonMutex);
+        BalloonPicture* found = nullptr;
+        for (BalloonPicture& p : balloonPictures)
+            if (p.w == w && p.h == h && p.scale == k && p.phase == phase && p.asset == merry &&
+                !p.image.isNull())
+                found = &p;
+        if (!found) {
+            found = &*std::min_element(
+                balloonPictures.begin(), balloonPictures.end(),
+                [](const BalloonPicture& a, const BalloonPicture& b) { return a.used < b.used; });
+            QImage made(pixels, QImage::Format_ARGB32_Premultiplied);
+            if (made.isNull())
+                return;
+            made.fill(Qt::transparent);
+            FrameCanvas canvas;
+            SurfaceEnvironment environment = context.environment();
+            environment.displayScale = 1; // k holds it
+            Surface root = canvas.begin(made, &environment, false);
+            root.translateBy(phase.x(), phase.y());
+            root.scaleBy(k, k);
+            root.translateBy(W / 2 + margin, H / 2 + margin);
+            root.addFilter(shadow);
+            FestivalAssets::illustration(root, merry, W);
+            canvas.end();
+            *found = BalloonPicture{w, h, k, phase, merry, std::move(made), 0};
+        }
+        found->used = ++balloonClock;
+        image = found->image;
+    }
+    const QRectF local(-W / 2 - margin - phase.x() / k, -H / 2 - margin - phase.y() / k,
+                       pixels.width() / k, pixels.height() / k);
+    if (std::abs(g) > 0.002) {
+        balloon.draw(Image(image, k).interpolation(Image::Interpolation::high), local);
+        return;
+    }
+    // Settled, it only rises: moved by whole pixels, a blit, where resampling the large picture
+    // would cost milliseconds for a shift of at most half a pixel.
+    const QPointF shift = m.map(QPointF(0, h * (0.91 * g - 1.7 * j * j))) - m.map(QPointF(0, 0));
+    Surface device = balloon;
+    device.setTransform(Affine());
+    device.draw(
+        Image(image, 1).interpolation(Image::Interpolation::none),
+        QRectF(restPixel + QPointF(std::round(shift.x()), std::round(shift.y())), QSizeF(pixels)));
 }
 
 namespace {

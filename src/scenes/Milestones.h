@@ -26,6 +26,9 @@ struct Milestones : FestivalArt {
     void confettiBank(Surface context, SceneID scene, int seed, bool foreground) const;
     // A Christmas toy pile with the "Merry Christmas" balloon dropping in over it.
     void christmasPile(Surface context, MaxxingToy toy) const;
+    // The "Merry Christmas" balloon alone; `asPicture` lets it come from its cached picture once
+    // its bounce has settled (tests draw it both ways).
+    void christmasBalloon(Surface context, bool asPicture) const;
     void revenueTotal(Surface context, const RevenueAmount& amount, bool reduceMotion) const;
     void goldMessage(Surface context, const MilestoneCaption& caption) const;
     void winnerMessage(Surface context, const MilestoneCaption& caption, double seconds,

@@ -135,17 +135,17 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
         }
     };
 
-    std::size_t restingCount = 0;
-    while (restingCount < pieces.size() && resting(restingCount))
-        ++restingCount;
-    const RestingKey key{moneyRoutine, double(seed), 0, base,
+    // In pile order; the resting runs at the start of the grid and of the loose heap come as
+    // pictures.
+    const RestingKey key{moneyRoutine,
+                         double(seed),
+                         0,
+                         base,
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(bundles.get())) ^
-                             (std::uint64_t(note->image.bitmap().cacheKey()) << 1)};
-    std::size_t from = 0;
-    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
-        from = restingCount;
-    for (std::size_t n = from; n < pieces.size(); ++n)
-        drawPiece(context, n);
+                             (std::uint64_t(note->image.bitmap().cacheKey()) << 1),
+                         QSizeF(w, h)};
+    drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
+             drawPiece);
 
     const double P = std::min({t - b, duration - 2, t});
     context.setTransform(

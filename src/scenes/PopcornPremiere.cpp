@@ -130,16 +130,13 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
         popcorn->draw(surface, width);
     };
 
-    std::size_t restingCount = 0;
-    while (restingCount < pieces.size() && resting(restingCount))
-        ++restingCount;
-    const RestingKey key{popcornRoutine, double(seed), 0, base,
-                         std::uint64_t(popcorn->image.bitmap().cacheKey())};
-    std::size_t from = 0;
-    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
-        from = restingCount;
-    for (std::size_t n = from; n < pieces.size(); ++n)
-        drawPiece(context, n);
+    // In pile order; the resting runs at the start of the grid and of the loose heap come as
+    // pictures.
+    const RestingKey key{
+        popcornRoutine, double(seed), 0, base, std::uint64_t(popcorn->image.bitmap().cacheKey()),
+        QSizeF(w, h)};
+    drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
+             drawPiece);
 }
 
 namespace {

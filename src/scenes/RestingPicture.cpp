@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace jubrix {
@@ -21,21 +22,33 @@ struct Picture {
 };
 
 QMutex mutex;
-std::array<Picture, 2> pictures;
+// A milestone stage keeps two at once (its confetti bank and its toy pile); a preview beside a
+// playing overlay needs its own.
+std::array<Picture, 4> pictures;
 std::uint64_t clock = 0;
 
+std::atomic<bool> enabled{true};
+
+std::int64_t bytesOf(const Picture& p) {
+    return std::int64_t(p.image.bytesPerLine()) * p.image.height();
+}
+
 } // namespace
+
+void setRestingPicturesEnabled(bool on) {
+    enabled = on;
+}
 
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
                  void* routine) {
     // Counted with the frame layers: they are canvas-sized pictures kept between frames.
     static const int registered =
-        RenderCaches::add({QStringLiteral("resting pictures"), 0,
+        RenderCaches::add({QStringLiteral("resting pictures"), RenderCaches::budgets.layers,
                            [] {
                                QMutexLocker lock(&mutex);
                                std::int64_t sum = 0;
                                for (const Picture& p : pictures)
-                                   sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
+                                   sum += bytesOf(p);
                                return sum;
                            },
                            [] {
@@ -46,8 +59,8 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
     (void)registered;
     const SurfaceState& state = context.state();
     const QSize size = context.pixelSize();
-    if (state.opacity != 1 || state.blend != BlendMode::normal || state.filterCount > 0 ||
-        state.hasClipPath || !state.clipMask.isNull() || size.isEmpty())
+    if (!enabled || state.opacity != 1 || state.blend != BlendMode::normal ||
+        state.filterCount > 0 || state.hasClipPath || !state.clipMask.isNull() || size.isEmpty())
         return false;
     QMutexLocker lock(&mutex);
     Picture* picture = nullptr;
@@ -59,8 +72,26 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
             picture = &*std::min_element(
                 pictures.begin(), pictures.end(),
                 [](const Picture& a, const Picture& b) { return a.used < b.used; });
-        if (picture->image.size() != size)
+        if (picture->image.size() != size) {
+            picture->image = QImage();
+            // Within budget: the least recently used of the others go first.
+            const std::int64_t needed = std::int64_t(size.width()) * size.height() * 4;
+            for (;;) {
+                std::int64_t held = 0;
+                Picture* oldest = nullptr;
+                for (Picture& p : pictures) {
+                    held += bytesOf(p);
+                    if (&p != picture && !p.image.isNull() && (!oldest || p.used < oldest->used))
+                        oldest = &p;
+                }
+                if (held + needed <= RenderCaches::budgets.layers || !oldest)
+                    break;
+                *oldest = Picture{};
+            }
+            if (needed > RenderCaches::budgets.layers)
+                return false;
             picture->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        }
         if (picture->image.isNull())
             return false;
         picture->image.fill(0);

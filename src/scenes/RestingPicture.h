@@ -3,7 +3,8 @@
 // canvas-sized picture: a full pile is hundreds of image draws, its picture one. The picture holds
 // the first pieces in drawing order (a prefix, so the pieces still moving are drawn over it in
 // their right place) and grows as more pieces come to rest; over a clear canvas it gives exactly
-// the pixels drawing the pieces would. Two canvases are kept.
+// the pixels drawing the pieces would. Up to four are kept, within the
+// frame layers' byte budget.
 
 #include "render/Surface.h"
 
@@ -19,6 +20,7 @@ struct RestingKey {
     double first = 0, second = 0;
     Affine base;
     std::uint64_t source = 0;
+    QSizeF canvas; // the routine's w and h: the pieces' places scale with them
     bool operator==(const RestingKey&) const = default;
 };
 
@@ -39,5 +41,34 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, F& 
 
 // Fewer resting pieces than this are cheaper drawn than copied as a picture.
 inline constexpr std::size_t minimumResting = 24;
+
+// Draws the pile's pieces 0 ... count - 1 in order. A pile is a grid (pieces before `split`)
+// and a loose heap falling in over it while the grid's top rows still fall: each part settles
+// from its start, so the resting run at the start of each comes from a picture of its own (told
+// apart by the key's routine), composited in its place in the order. `resting(n)` tells whether
+// piece n holds still; `drawPiece(surface, n)` draws it.
+template <class Resting, class F>
+void drawPile(Surface& context, RestingKey key, std::size_t count, std::size_t split,
+              Resting&& resting, F& drawPiece) {
+    split = split < count ? split : count;
+    const std::size_t bounds[3] = {0, split, count};
+    const int routine = key.routine;
+    for (int part = 0; part < 2; ++part) {
+        const std::size_t begin = bounds[part], end = bounds[part + 1];
+        std::size_t restingCount = 0;
+        while (begin + restingCount < end && resting(begin + restingCount))
+            ++restingCount;
+        auto inPart = [&](Surface& surface, std::size_t n) { drawPiece(surface, begin + n); };
+        key.routine = 2 * routine + part;
+        std::size_t from = begin;
+        if (restingCount >= minimumResting && drawResting(context, key, restingCount, inPart))
+            from = begin + restingCount;
+        for (std::size_t n = from; n < end; ++n)
+            drawPiece(context, n);
+    }
+}
+
+// Off, every piece is drawn by itself: tests compare the two ways.
+void setRestingPicturesEnabled(bool on);
 
 } // namespace jubrix

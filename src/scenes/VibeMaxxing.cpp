@@ -79,17 +79,17 @@ void VibeMaxxing::blueFluff(Surface context) const {
         image.draw(surface, side);
     };
 
-    std::size_t restingCount = 0;
-    while (restingCount < pieces.size() && resting(restingCount))
-        ++restingCount;
-    const RestingKey key{fluffRoutine, 0, 0, base,
+    // In pile order; the resting runs at the start of the grid and of the loose heap come as
+    // pictures.
+    const RestingKey key{fluffRoutine,
+                         0,
+                         0,
+                         base,
                          std::uint64_t(front->image.bitmap().cacheKey()) ^
-                             (std::uint64_t(profile->image.bitmap().cacheKey()) << 1)};
-    std::size_t from = 0;
-    if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
-        from = restingCount;
-    for (std::size_t i = from; i < pieces.size(); ++i)
-        drawPiece(context, i);
+                             (std::uint64_t(profile->image.bitmap().cacheKey()) << 1),
+                         QSizeF(w, h)};
+    drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
+             drawPiece);
 }
 
 void VibeMaxxing::sunglassesSmiley(Surface context) const {
@@ -137,17 +137,17 @@ void VibeMaxxing::sunglassesSmiley(Surface context) const {
             shades->draw(surface, 0.96 * side);
         };
 
-        std::size_t restingCount = 0;
-        while (restingCount < pieces.size() && resting(restingCount))
-            ++restingCount;
-        const RestingKey key{smileyRoutine, k, 0, base,
+        // In pile order; the resting runs at the start of the grid and of the loose heap come as
+        // pictures.
+        const RestingKey key{smileyRoutine,
+                             k,
+                             0,
+                             base,
                              std::uint64_t(face->image.bitmap().cacheKey()) ^
-                                 (std::uint64_t(shades->image.bitmap().cacheKey()) << 1)};
-        std::size_t from = 0;
-        if (restingCount >= minimumResting && drawResting(context, key, restingCount, drawPiece))
-            from = restingCount;
-        for (std::size_t i = from; i < pieces.size(); ++i)
-            drawPiece(context, i);
+                                 (std::uint64_t(shades->image.bitmap().cacheKey()) << 1),
+                             QSizeF(w, h)};
+        drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
+                 drawPiece);
         context.setTransform(base);
     }
 

@@ -4,8 +4,10 @@
 
 #include "scenes/Milestones.h"
 #include "render/FoilLettering.h"
+#include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
 #include "scenes/PlaybackView.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
 
 #include <gtest/gtest.h>
@@ -220,12 +222,21 @@ TEST(WinnerScene, ReducedMotionFreezesTheStageButNotTheMessage) {
     EXPECT_LT(ops(1.9, true, true).size(), ops(2.1, true, true).size()) << "the name lands";
 }
 
+// A clip path keeps the bank's resting picture out, so every layer is recorded by itself.
+Surface piecewise(RecordingSurface& rec) {
+    Surface s = rec.surface();
+    Path whole;
+    whole.addRect(QRectF(QPointF(-10, -10), QSizeF(rec.pixelSize()) + QSizeF(20, 20)));
+    s.clip(whole);
+    return s;
+}
+
 TEST(ConfettiBank, SeedShapesTheHeapAndForegroundIsASubset) {
     auto fills = [](int seed, bool foreground) {
         RecordingSurface rec;
         Milestones m;
         m.t = 4;
-        m.confettiBank(rec.surface(), SceneID::revenue, seed, foreground);
+        m.confettiBank(piecewise(rec), SceneID::revenue, seed, foreground);
         std::vector<QRectF> out;
         for (const auto& op : rec.ops)
             out.push_back(op.deviceBounds);
@@ -242,7 +253,113 @@ TEST(ConfettiBank, SeedShapesTheHeapAndForegroundIsASubset) {
     for (const QRectF& r : front)
         frontBounds = frontBounds.united(r);
     EXPECT_TRUE(allBounds.contains(frontBounds));
-    EXPECT_LE(all.size(), 7u) << "one fill per palette colour plus the highlights";
+    EXPECT_LE(all.size(), 15u * 7u) << "per layer, one fill per palette colour and the highlights";
+}
+
+// The landed layers come from a picture that grows a layer at a time: it must show what drawing
+// them would, whether the frames come in order, out of order or from another bank.
+TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
+    auto bank = [](SceneID scene, double s, int seed, bool foreground, bool direct) {
+        QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        root.scaleBy(0.5, 0.5);
+        Milestones m;
+        m.t = s;
+        setRestingPicturesEnabled(!direct);
+        m.confettiBank(root, scene, seed, foreground);
+        setRestingPicturesEnabled(true);
+        canvas.end();
+        return img;
+    };
+    struct Case {
+        const char* what;
+        SceneID scene;
+        double s;
+        int seed;
+        bool foreground;
+    } cases[] = {
+        {"early: three layers landed, others falling", SceneID::revenue, 1.6, 7, false},
+        {"later: the picture grows", SceneID::revenue, 3.1, 7, false},
+        {"all landed", SceneID::revenue, 5.0, 7, false},
+        {"back earlier: the picture starts again", SceneID::revenue, 2.2, 7, false},
+        {"another seed on the same canvas", SceneID::revenue, 5.0, 99, false},
+        {"the foreground pass", SceneID::revenue, 5.0, 7, true},
+        {"the narrow anniversary bank", SceneID::anniversary, 4.4, 7, false},
+        {"the party palette", SceneID::winner, 5.5, 7, false},
+        {"bursting: drawn piece by piece", SceneID::winner, 6.0, 7, false},
+    };
+    for (const Case& c : cases) {
+        const QImage cached = bank(c.scene, c.s, c.seed, c.foreground, false);
+        const QImage direct = bank(c.scene, c.s, c.seed, c.foreground, true);
+        int most = 0, covered = 0;
+        for (int y = 0; y < cached.height(); ++y)
+            for (int x = 0; x < cached.width(); ++x) {
+                const QRgb p = cached.pixel(x, y), q = direct.pixel(x, y);
+                covered += qAlpha(q) > 0;
+                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        EXPECT_GT(covered, 1000) << c.what;
+        EXPECT_LE(most, 2) << c.what;
+    }
+}
+
+// The balloon and its shadow come from one picture: at rest it must land on the pixels drawing it
+// would give; while it bounces it is squashed as a whole and while it rises it moves by whole
+// pixels, so there only its coverage and place are compared.
+TEST(ChristmasPile, BalloonPictureShowsWhatDrawingItWould) {
+    auto balloon = [](double t, bool asPicture) {
+        QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        root.scaleBy(0.5, 0.5);
+        Milestones m;
+        m.t = t;
+        m.christmasBalloon(root, asPicture);
+        canvas.end();
+        return img;
+    };
+    struct Measure {
+        int most = 0;
+        double alpha[2] = {0, 0}, centreY[2] = {0, 0};
+    };
+    auto compare = [](const QImage& a, const QImage& b) {
+        Measure r;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                r.most =
+                    std::max({r.most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                r.alpha[0] += qAlpha(p);
+                r.alpha[1] += qAlpha(q);
+                r.centreY[0] += qAlpha(p) * y;
+                r.centreY[1] += qAlpha(q) * y;
+            }
+        for (int i = 0; i < 2; ++i)
+            r.centreY[i] /= std::max(r.alpha[i], 1.0);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        double t;
+        int most; // largest channel difference allowed
+    } cases[] = {
+        {"bouncing", 0.3, 255},
+        {"settled (its last hundred-thousandth of a bounce aside)", 2.0, 3},
+        {"settled, later", 5.5, 2},
+        {"rising and fading", 6.1, 255},
+    };
+    for (const Case& c : cases) {
+        const Measure r = compare(balloon(c.t, true), balloon(c.t, false));
+        EXPECT_GT(r.alpha[1], 255.0 * 5000) << c.what << ": the balloon is drawn";
+        EXPECT_LE(r.most, c.most) << c.what;
+        EXPECT_NEAR(r.alpha[0], r.alpha[1], 0.01 * r.alpha[1]) << c.what;
+        EXPECT_NEAR(r.centreY[0], r.centreY[1], 0.5) << c.what;
+    }
 }
 
 // A playing overlay must not build lettering textures after its first frame: animated text keeps

@@ -263,6 +263,8 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
          [](Surface s) { frameAt<Maxxing>(4.6).maxxing(s, MaxxingToy::skull, 0, true); }},
         {"skulls full",
          [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls while the heap falls in",
+         [](Surface s) { frameAt<Maxxing>(3.6).maxxing(s, MaxxingToy::skull, 0, true); }},
         {"skulls earlier",
          [](Surface s) { frameAt<Maxxing>(4.2).maxxing(s, MaxxingToy::skull, 0, true); }},
         {"hearts full",

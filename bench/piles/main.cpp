@@ -1,0 +1,122 @@
+// Toy-pile benchmark: the frame time of every toy scene through the phases of one run, at
+// 1920x1080 and 3840x2160: filling (pieces falling onto the heap), full (the heap holds) and
+// bursting (the pile flies apart until it has cleared). A run's frames are played in order after
+// a warm-up on its first frames, as an overlay plays them. Beside each phase, the share of the
+// canvas its last frame covers (so a pile that draws nothing shows up) and how much the heap grew
+// over the measured frames. Not a test: it prints.
+//
+//   bench_piles [--frames N] [--scene NAME] [--length SECONDS]
+
+#include "catalog/Scenes.h"
+#include "render/SceneLayout.h"
+#include "scenes/PlaybackView.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <malloc.h>
+#include <vector>
+
+using namespace jubrix;
+
+namespace {
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+long long heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+double coverage(const QImage& image) {
+    long long covered = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 4)
+            covered += qAlpha(line[x]) != 0;
+    }
+    return 100.0 * double(covered) / (double((image.height() + 3) / 4) * ((image.width() + 3) / 4));
+}
+
+struct Phase {
+    const char* name;
+    double from, to; // seconds since the start
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int frames = 120;
+    double length = 12;
+    QString only;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--frames")
+            frames = std::max(10, args[i + 1].toInt());
+        else if (args[i] == u"--scene")
+            only = args[i + 1];
+        else if (args[i] == u"--length")
+            length = std::max(3.0, args[i + 1].toDouble());
+    }
+    std::printf("frame time = CPU time of this thread, each phase sampled evenly; run of %.0f s\n",
+                length);
+    std::printf("%-22s %-10s %-8s %9s %9s %9s %7s %6s %9s\n", "scene", "size", "phase", "median",
+                "p95", "budget", "p95/bud", "cover", "heap");
+    const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
+    for (SceneID scene : Scenes::allCases()) {
+        if (group(scene) != SceneGroup::rireZizxing)
+            continue;
+        if (!only.isEmpty() && rawValue(scene) != only)
+            continue;
+        Playback p;
+        p.scene = scene;
+        p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        p.runLength = length;
+        const double fill = SceneLayout::fillSeconds(scene, p.pileLength());
+        // Pile time runs 0...5.72 over the fill: pieces fall until about 4.6.
+        const Phase phases[] = {{"filling", 0.15 * fill, 4.6 / 5.72 * fill},
+                                {"full", 4.7 / 5.72 * fill, fill},
+                                {"burst", fill, fill + SceneLayout::burstSeconds}};
+        const double budget = 1000.0 / 60;
+        for (QSize size : sizes) {
+            QImage target(size, QImage::Format_ARGB32_Premultiplied);
+            PlaybackView view;
+            for (int i = 0; i < 10; ++i)
+                view.render(p.frameAt(i / 60.0), target);
+            for (const Phase& phase : phases) {
+                std::vector<double> cpu;
+                const long long heap0 = heapBytes();
+                for (int i = 0; i < frames; ++i) {
+                    const PlaybackFrame frame =
+                        p.frameAt(phase.from + (phase.to - phase.from) * i / frames);
+                    const double c0 = cpuMs();
+                    view.render(frame, target);
+                    cpu.push_back(cpuMs() - c0);
+                }
+                const double p95 = quantile(cpu, 0.95);
+                std::printf("%-22s %4dx%-5d %-8s %7.2fms %7.2fms %7.2fms %7.2f %5.1f%% %9lld\n",
+                            rawValue(scene).toUtf8().constData(), size.width(), size.height(),
+                            phase.name, quantile(cpu, 0.5), p95, budget, p95 / budget,
+                            coverage(target), heapBytes() - heap0);
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
