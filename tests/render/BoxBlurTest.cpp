@@ -47,4 +47,14 @@ TEST(BoxBlur, ColumnPassEqualsTheLinePassDownEachColumn) {
     }
 }
 
+TEST(BoxBlur, TheWindowDividerIsExactForEveryBoxSum) {
+    for (int d : {1, 3, 5, 7, 9, 61, 241, 255, 1023, 4095, 4097, 20001}) {
+        const boxblur::WindowDivider divide(d);
+        for (int n = 0; n <= 255 * d; n += (d > 300 ? 7 : 1))
+            ASSERT_EQ(divide(n), n / d) << n << " / " << d;
+        EXPECT_EQ(divide(255 * d), 255);
+        EXPECT_EQ(divide(255 * d - 1), 254);
+    }
+}
+
 } // namespace

@@ -3,10 +3,23 @@
 
 #include <QRect>
 #include <QRgb>
+#include <QtGlobal>
 #include <algorithm>
 #include <vector>
 
 namespace jubrix::boxblur {
+
+// Exact n / d for the sums of a box window (n <= 255 d) by one multiply: with m = ceil(2^32 / d)
+// the rounding error stays below one step while d <= 4096; wider windows divide.
+struct WindowDivider {
+    explicit WindowDivider(int d)
+        : d(quint32(d)),
+          m(d <= 4096 ? quint32(((quint64(1) << 32) + quint64(d) - 1) / quint64(d)) : 0) {}
+    int operator()(int n) const {
+        return m ? int((quint64(quint32(n)) * m) >> 32) : int(quint32(n) / d);
+    }
+    quint32 d, m;
+};
 
 // One box-blur pass along a line of premultiplied pixels (radius r), `stride` pixels apart.
 inline void boxLine(quint32* line, int count, int stride, int r, std::vector<quint32>& tmp) {
@@ -15,8 +28,8 @@ inline void boxLine(quint32* line, int count, int stride, int r, std::vector<qui
     tmp.resize(count);
     for (int i = 0; i < count; ++i)
         tmp[i] = line[i * stride];
-    const int window = 2 * r + 1;
-    qint64 sa = 0, sr = 0, sg = 0, sb = 0;
+    const WindowDivider divide(2 * r + 1);
+    int sa = 0, sr = 0, sg = 0, sb = 0;
     auto add = [&](quint32 p, int sign) {
         sa += sign * qAlpha(p);
         sr += sign * qRed(p);
@@ -27,8 +40,7 @@ inline void boxLine(quint32* line, int count, int stride, int r, std::vector<qui
         if (i >= 0 && i < count)
             add(tmp[i], 1);
     for (int i = 0; i < count; ++i) {
-        line[i * stride] =
-            qRgba(int(sr / window), int(sg / window), int(sb / window), int(sa / window));
+        line[i * stride] = qRgba(divide(sr), divide(sg), divide(sb), divide(sa));
         const int out = i - r, in = i + r + 1;
         if (out >= 0)
             add(tmp[out], -1);
@@ -64,11 +76,11 @@ inline void boxColumns(quint32* base, int stride, const QRect& r, int radius,
     };
     for (int i = 0; i <= radius && i < h; ++i)
         addRow(i, 1);
-    const int window = 2 * radius + 1;
+    const WindowDivider divide(2 * radius + 1);
     for (int y = 0; y < h; ++y) {
         quint32* out = base + (r.top() + y) * stride + r.left();
         for (int x = 0; x < w; ++x)
-            out[x] = qRgba(sr[x] / window, sg[x] / window, sb[x] / window, sa[x] / window);
+            out[x] = qRgba(divide(sr[x]), divide(sg[x]), divide(sb[x]), divide(sa[x]));
         if (y - radius >= 0)
             addRow(y - radius, -1);
         if (y + radius + 1 < h)
