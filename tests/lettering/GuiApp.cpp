@@ -16,3 +16,9 @@ void ensureGuiApp() {
 }
 
 } // namespace jubrix::testing
+
+// Letters a face lacks make Qt ask fontconfig for fallback faces; fontconfig keeps those answers
+// in caches it frees only in FcFini, which Qt never calls. Not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
