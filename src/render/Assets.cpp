@@ -6,11 +6,13 @@
 #include "services/RenderCaches.h"
 #include "services/Resources.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <webp/decode.h>
 
@@ -119,6 +121,32 @@ QImage decodeBitmap(const QString& path, QSize target) {
     return img;
 }
 
+// Samples that failed to decode, by sample key and the file's size and modification time: a
+// broken image would otherwise be decoded again for every copy in every frame. A file that
+// changes is tried afresh.
+QMutex failedMutex;
+QSet<QString> failedSamples;
+std::atomic<int> failedDecodeCount{0};
+
+QString failureKey(const QString& url, const QString& sampleKey) {
+    const QFileInfo info(url);
+    return sampleKey + u'|' + url + u'|' + QString::number(info.size()) + u'|' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+bool failedBefore(const QString& failure) {
+    QMutexLocker lock(&failedMutex);
+    return failedSamples.contains(failure);
+}
+
+void rememberFailure(const QString& failure) {
+    QMutexLocker lock(&failedMutex);
+    if (failedSamples.size() >= 1024)
+        failedSamples.clear();
+    failedSamples.insert(failure);
+    ++failedDecodeCount;
+}
+
 } // namespace
 
 // --- ArtworkAsset --------------------------------------------------------------------------------
@@ -169,6 +197,9 @@ std::optional<Image> ArtworkAsset::image(const Surface& surface, QSizeF drawn) c
     const QSize target = fitInto(size, bucket);
     if (target.isEmpty())
         return std::nullopt;
+    const QString failure = failureKey(url, key);
+    if (failedBefore(failure))
+        return std::nullopt;
     QImage decoded;
     if (vector)
         decoded = rasterizeSvg(url, target);
@@ -176,8 +207,10 @@ std::optional<Image> ArtworkAsset::image(const Surface& surface, QSizeF drawn) c
         decoded = decodeWebp(url, target);
     else
         decoded = decodeBitmap(url, target);
-    if (decoded.isNull())
+    if (decoded.isNull()) {
+        rememberFailure(failure);
         return std::nullopt;
+    }
     cache.insert(key, decoded);
     return Image(decoded);
 }
@@ -310,6 +343,10 @@ const ArtworkAsset* find(QStringView name) {
     if (missingNames.size() < 256 && !missingNames.contains(name))
         missingNames.append(name.toString());
     return nullptr;
+}
+
+int failedDecodes() {
+    return failedDecodeCount.load();
 }
 
 QStringList takeMissingNames() {

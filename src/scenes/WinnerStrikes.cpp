@@ -128,7 +128,11 @@ double WinnerStage::drumBounce(double t) {
 
 void WinnerStage::winnerStrikes(Surface context, double age) const {
     context.translateBy(-16, -63);
-    for (const WinnerStrike& s : WinnerStrike::all()) {
+    WinnerStrike::draw(context, age, WinnerStrike::all());
+}
+
+void WinnerStrike::draw(Surface context, double age, const std::vector<WinnerStrike>& strikes) {
+    for (const WinnerStrike& s : strikes) {
         const double p = (age - s.delay) / 1.65;
         if (!(p > 0 && p < 1))
             continue;

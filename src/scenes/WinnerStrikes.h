@@ -21,6 +21,8 @@ struct WinnerStrike {
     static std::vector<WinnerStrike> decode(const QByteArray& json);
     // The bundle's strokes, read once.
     static const std::vector<WinnerStrike>& all();
+    // Draws `strikes` as they stand `age` seconds into the strike phase.
+    static void draw(Surface context, double age, const std::vector<WinnerStrike>& strikes);
 };
 
 struct WinnerStage : FestivalArt {

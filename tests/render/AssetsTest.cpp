@@ -178,6 +178,27 @@ TEST_F(AssetsTest, AFileThatVanishesYieldsNoImageAndCachesNothing) {
     EXPECT_TRUE(rec.ops.empty());
 }
 
+TEST_F(AssetsTest, ABrokenFileIsDecodedOnceUntilItChanges) {
+    const QString path = writePng(QStringLiteral("broken-body.png"), QSize(90, 90));
+    const auto asset = ArtworkAsset::create(path);
+    ASSERT_TRUE(asset);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray whole = f.readAll();
+    ASSERT_TRUE(f.resize(whole.size() / 2)); // the header stays, the pixels are cut off
+    f.close();
+    RecordingSurface rec;
+    const int before = FestivalAssets::failedDecodes();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(asset->image(rec.surface(), QSizeF(50, 50)));
+    EXPECT_EQ(FestivalAssets::failedDecodes(), before + 1) << "decoded again on a later frame";
+    // Mended: read afresh.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(whole);
+    f.close();
+    EXPECT_TRUE(asset->image(rec.surface(), QSizeF(50, 50)));
+}
+
 TEST_F(AssetsTest, IllustrationCentresTheImageAtItsAspect) {
     const auto asset =
         ArtworkAsset::create(writePng(QStringLiteral("centred.png"), QSize(200, 100)));
