@@ -46,6 +46,13 @@ std::optional<double> svgLength(QStringView text) {
     return std::nullopt;
 }
 
+// Documents larger than this are damage: their sizes overflow the pixel arithmetic.
+constexpr double maxSvgSide = 100000;
+
+bool usableSvgSize(double w, double h) {
+    return w > 0 && h > 0 && w <= maxSvgSide && h <= maxSvgSide;
+}
+
 // Size of an SVG document from its root element only (width/height, else the viewBox).
 std::optional<QSizeF> svgSize(const QString& path) {
     QFile f(path);
@@ -61,7 +68,7 @@ std::optional<QSizeF> svgSize(const QString& path) {
         const auto w = svgLength(attrs.value(QLatin1String("width")));
         const auto h = svgLength(attrs.value(QLatin1String("height")));
         if (w && h)
-            return QSizeF(*w, *h);
+            return usableSvgSize(*w, *h) ? std::optional(QSizeF(*w, *h)) : std::nullopt;
         const auto parts = attrs.value(QLatin1String("viewBox"))
                                .toString()
                                .simplified()
@@ -71,7 +78,7 @@ std::optional<QSizeF> svgSize(const QString& path) {
             bool ok1 = false, ok2 = false;
             const double vw = parts[2].toDouble(&ok1);
             const double vh = parts[3].toDouble(&ok2);
-            if (ok1 && ok2 && vw > 0 && vh > 0)
+            if (ok1 && ok2 && usableSvgSize(vw, vh))
                 return QSizeF(vw, vh);
         }
         return std::nullopt;

@@ -91,6 +91,11 @@ TEST_F(AssetsTest, TableReadsHeadersAndPrefersVectorThenPngThenWebp) {
     writePng(QStringLiteral("bell.png"), QSize(10, 10)); // same name: the SVG wins
     writeText(QStringLiteral("broken.png"), "not an image at all");
     writeText(QStringLiteral("empty.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+    // Sizes past any pixel count.
+    writeText(QStringLiteral("tall.svg"), "<svg xmlns='http://www.w3.org/2000/svg' "
+                                          "viewBox='0 0 3 3037e99'/>");
+    writeText(QStringLiteral("wide.svg"), "<svg xmlns='http://www.w3.org/2000/svg' "
+                                          "width='5e9' height='10'/>");
     writeText(QStringLiteral("notes.txt"), "ignored");
 
     const auto table = FestivalAssets::buildTable(dir.path());
@@ -104,6 +109,8 @@ TEST_F(AssetsTest, TableReadsHeadersAndPrefersVectorThenPngThenWebp) {
     EXPECT_EQ(table[QStringLiteral("bell")].size, QSizeF(120, 90));
     EXPECT_FALSE(table.contains(QStringLiteral("broken")));
     EXPECT_FALSE(table.contains(QStringLiteral("empty")));
+    EXPECT_FALSE(table.contains(QStringLiteral("tall")));
+    EXPECT_FALSE(table.contains(QStringLiteral("wide")));
 }
 
 TEST_F(AssetsTest, BitmapDecodesAtItsBucketOnceAndIsReusedFromTheCache) {
