@@ -27,8 +27,6 @@
 
 namespace {
 
-bool everyFile = false;
-
 enum class Breakage { truncated, empty, garbage, wrongKind, missing };
 
 const char* nameOf(Breakage b) {
@@ -217,6 +215,10 @@ struct Sample {
     QStringList scenes;
 };
 
+void PrintTo(const Sample& s, std::ostream* os) {
+    *os << s.file;
+}
+
 class BrokenResource : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(BrokenResource, IsLeftOutAsIfMissing) {
@@ -288,9 +290,8 @@ std::map<QString, QStringList> scenesByFile(QString& firstScene) {
     return byFile;
 }
 
-TEST(EveryBrokenResource, IsLeftOutAsIfMissing) {
-    if (!everyFile)
-        GTEST_SKIP() << "the full run: test_brokenresources --all";
+// Registered only with --all, so that the ordinary run lists no skipped test.
+void everyBrokenResource() {
     QString firstScene;
     const auto byFile = scenesByFile(firstScene);
     ASSERT_FALSE(byFile.empty()) << "no trace of the files the scenes read (is strace installed?)";
@@ -304,13 +305,19 @@ TEST(EveryBrokenResource, IsLeftOutAsIfMissing) {
     }
 }
 
+class EveryFile : public ::testing::Test {
+    void TestBody() override { everyBrokenResource(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--all") == 0) {
-            everyFile = true;
+            ::testing::RegisterTest("EveryBrokenResource", "IsLeftOutAsIfMissing", nullptr, nullptr,
+                                    __FILE__, __LINE__,
+                                    []() -> ::testing::Test* { return new EveryFile; });
             ::testing::GTEST_FLAG(filter) = "EveryBrokenResource.*";
         }
     return RUN_ALL_TESTS();
