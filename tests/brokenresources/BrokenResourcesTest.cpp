@@ -245,6 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
+// strace writes bytes outside ASCII as octal escapes ("Santa\342\200\231s sleigh").
+QString unescaped(const QString& traced) {
+    const QByteArray in = traced.toLatin1();
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] >= '0' && in[i + 1] <= '7') {
+            out.append(char(in.mid(i + 1, 3).toInt(nullptr, 8)));
+            i += 3;
+        } else if (in[i] == '\\' && i + 1 < in.size()) {
+            out.append(in[++i]);
+        } else {
+            out.append(in[i]);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
 // Which scenes read which file, from a trace of the files the renderer opens while it draws every
 // scene from the whole tree (the renderer names each scene with a lookup before drawing it).
 // Files read once per process (the flame strip, the strokes) count for the first scene only.
@@ -255,6 +272,10 @@ std::map<QString, QStringList> scenesByFile(QString& firstScene) {
         return byFile;
     const QString log = dir.filePath(QStringLiteral("trace.log"));
     QProcess trace;
+    // LeakSanitizer cannot run under ptrace; the traced survey only maps files to scenes.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    trace.setProcessEnvironment(env);
     trace.start(
         QStringLiteral("strace"),
         {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
@@ -276,7 +297,7 @@ std::map<QString, QStringList> scenesByFile(QString& firstScene) {
         const qsizetype end = start < 0 ? -1 : line.indexOf(u'"', start + 1);
         if (end < 0)
             continue;
-        const QString path = line.mid(start + 1, end - start - 1);
+        const QString path = unescaped(line.mid(start + 1, end - start - 1));
         if (path.startsWith(marker)) {
             scene = path.mid(marker.size());
             if (firstScene.isEmpty())
