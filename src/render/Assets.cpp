@@ -109,6 +109,17 @@ QSize fitInto(QSizeF size, int bucket) {
                  std::max(1, int(std::lround(size.height() * k))));
 }
 
+// Qt's SVG renderer draws what it parsed before an XML error: a cut-off file would show half.
+bool wellFormedXml(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&f);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
+
 QImage decodeWebp(const QString& path, QSize target) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -209,7 +220,7 @@ std::optional<Image> ArtworkAsset::image(const Surface& surface, QSizeF drawn) c
         return std::nullopt;
     QImage decoded;
     if (vector)
-        decoded = rasterizeSvg(url, target);
+        decoded = wellFormedXml(url) ? rasterizeSvg(url, target) : QImage();
     else if (fileName.endsWith(u".webp", Qt::CaseInsensitive))
         decoded = decodeWebp(url, target);
     else

@@ -206,6 +206,17 @@ TEST_F(AssetsTest, ABrokenFileIsDecodedOnceUntilItChanges) {
     EXPECT_TRUE(asset->image(rec.surface(), QSizeF(50, 50)));
 }
 
+TEST_F(AssetsTest, ACutOffSvgIsNotDrawnHalf) {
+    const QByteArray whole = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 40'>"
+                             "<rect width='40' height='20' fill='#c80'/>"
+                             "<rect y='20' width='40' height='20' fill='#08c'/></svg>";
+    const auto asset = ArtworkAsset::create(
+        writeText(QStringLiteral("cut.svg"), whole.left(whole.indexOf("<rect y="))));
+    ASSERT_TRUE(asset);
+    RecordingSurface rec;
+    EXPECT_FALSE(asset->image(rec.surface(), QSizeF(40, 40)));
+}
+
 TEST_F(AssetsTest, IllustrationCentresTheImageAtItsAspect) {
     const auto asset =
         ArtworkAsset::create(writePng(QStringLiteral("centred.png"), QSize(200, 100)));
