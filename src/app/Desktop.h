@@ -139,6 +139,8 @@ public:
 
     // The run length play() gives a scene for a requested duration.
     static std::optional<double> runLengthFor(SceneID scene, std::optional<double> requested);
+    // The lamp position in the settings, or the default when it is absent or damaged.
+    static QPointF storedLampPosition(const SettingsStore& settings);
 
 Q_SIGNALS:
     void activeChanged();
@@ -157,7 +159,6 @@ private:
     void arrangeEnd(SceneID scene);
     void begin(SceneID scene);
     RunRequest runRequest(SceneID scene) const;
-    static QPointF storedLampPosition(const SettingsStore& settings);
 
     DesktopServices services;
     SceneSound sound_;

@@ -6,11 +6,13 @@
 #include "services/RenderCaches.h"
 #include "services/Resources.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <webp/decode.h>
 
@@ -44,6 +46,13 @@ std::optional<double> svgLength(QStringView text) {
     return std::nullopt;
 }
 
+// Documents larger than this are damage: their sizes overflow the pixel arithmetic.
+constexpr double maxSvgSide = 100000;
+
+bool usableSvgSize(double w, double h) {
+    return w > 0 && h > 0 && w <= maxSvgSide && h <= maxSvgSide;
+}
+
 // Size of an SVG document from its root element only (width/height, else the viewBox).
 std::optional<QSizeF> svgSize(const QString& path) {
     QFile f(path);
@@ -59,7 +68,7 @@ std::optional<QSizeF> svgSize(const QString& path) {
         const auto w = svgLength(attrs.value(QLatin1String("width")));
         const auto h = svgLength(attrs.value(QLatin1String("height")));
         if (w && h)
-            return QSizeF(*w, *h);
+            return usableSvgSize(*w, *h) ? std::optional(QSizeF(*w, *h)) : std::nullopt;
         const auto parts = attrs.value(QLatin1String("viewBox"))
                                .toString()
                                .simplified()
@@ -69,7 +78,7 @@ std::optional<QSizeF> svgSize(const QString& path) {
             bool ok1 = false, ok2 = false;
             const double vw = parts[2].toDouble(&ok1);
             const double vh = parts[3].toDouble(&ok2);
-            if (ok1 && ok2 && vw > 0 && vh > 0)
+            if (ok1 && ok2 && usableSvgSize(vw, vh))
                 return QSizeF(vw, vh);
         }
         return std::nullopt;
@@ -100,6 +109,17 @@ QSize fitInto(QSizeF size, int bucket) {
                  std::max(1, int(std::lround(size.height() * k))));
 }
 
+// Qt's SVG renderer draws what it parsed before an XML error: a cut-off file would show half.
+bool wellFormedXml(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&f);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
+
 QImage decodeWebp(const QString& path, QSize target) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -117,6 +137,32 @@ QImage decodeBitmap(const QString& path, QSize target) {
     if (img.format() != QImage::Format_ARGB32_Premultiplied)
         img.convertTo(QImage::Format_ARGB32_Premultiplied);
     return img;
+}
+
+// Samples that failed to decode, by sample key and the file's size and modification time: a
+// broken image would otherwise be decoded again for every copy in every frame. A file that
+// changes is tried afresh.
+QMutex failedMutex;
+QSet<QString> failedSamples;
+std::atomic<int> failedDecodeCount{0};
+
+QString failureKey(const QString& url, const QString& sampleKey) {
+    const QFileInfo info(url);
+    return sampleKey + u'|' + url + u'|' + QString::number(info.size()) + u'|' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+bool failedBefore(const QString& failure) {
+    QMutexLocker lock(&failedMutex);
+    return failedSamples.contains(failure);
+}
+
+void rememberFailure(const QString& failure) {
+    QMutexLocker lock(&failedMutex);
+    if (failedSamples.size() >= 1024)
+        failedSamples.clear();
+    failedSamples.insert(failure);
+    ++failedDecodeCount;
 }
 
 } // namespace
@@ -169,15 +215,20 @@ std::optional<Image> ArtworkAsset::image(const Surface& surface, QSizeF drawn) c
     const QSize target = fitInto(size, bucket);
     if (target.isEmpty())
         return std::nullopt;
+    const QString failure = failureKey(url, key);
+    if (failedBefore(failure))
+        return std::nullopt;
     QImage decoded;
     if (vector)
-        decoded = rasterizeSvg(url, target);
+        decoded = wellFormedXml(url) ? rasterizeSvg(url, target) : QImage();
     else if (fileName.endsWith(u".webp", Qt::CaseInsensitive))
         decoded = decodeWebp(url, target);
     else
         decoded = decodeBitmap(url, target);
-    if (decoded.isNull())
+    if (decoded.isNull()) {
+        rememberFailure(failure);
         return std::nullopt;
+    }
     cache.insert(key, decoded);
     return Image(decoded);
 }
@@ -310,6 +361,10 @@ const ArtworkAsset* find(QStringView name) {
     if (missingNames.size() < 256 && !missingNames.contains(name))
         missingNames.append(name.toString());
     return nullptr;
+}
+
+int failedDecodes() {
+    return failedDecodeCount.load();
 }
 
 QStringList takeMissingNames() {

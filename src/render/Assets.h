@@ -26,7 +26,8 @@ struct ArtworkAsset {
     static std::optional<ArtworkAsset> create(const QString& path);
 
     // A drawable image for drawing `size` points big on `surface` (its transform and display
-    // scale decide the pixels needed); none when decoding fails (nothing is cached then).
+    // scale decide the pixels needed); none when decoding fails (no sample is cached then, and
+    // the failure is remembered until the file changes, so the next draw does not decode again).
     std::optional<Image> image(const Surface& surface, QSizeF size) const;
 };
 
@@ -74,6 +75,8 @@ SampleCache& samples();
 const ArtworkAsset* find(QStringView name);
 // The names `find` was asked for but could not resolve since the last call (at most 256).
 QStringList takeMissingNames();
+// How many sample decodes have failed since start (tests watch this).
+int failedDecodes();
 
 // Draws the named image centred on the surface's origin, `width` points wide and as high as its
 // aspect ratio gives. True when the name is known and its width is positive (whether or not an

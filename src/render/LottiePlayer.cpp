@@ -4,6 +4,7 @@
 #include "services/Resources.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QThreadPool>
 #include <rlottie.h>
@@ -78,6 +79,11 @@ std::unique_ptr<ClipAnimation> ClipAnimation::fromJson(const QByteArray& json,
                                                        const QString& cacheKey) {
     if (json.isEmpty())
         return nullptr;
+    // rlottie leaks what it has built when it meets malformed JSON part way: it is handed only
+    // text that parses.
+    QJsonParseError error;
+    if (QJsonDocument::fromJson(json, &error).isNull() || error.error != QJsonParseError::NoError)
+        return nullptr;
     // rlottie keeps parsed models by key: the key carries a digest so that changed text is parsed
     // again.
     const std::string key = cacheKey.toStdString() + '#' + std::to_string(qHash(json)) + '#' +
@@ -87,7 +93,12 @@ std::unique_ptr<ClipAnimation> ClipAnimation::fromJson(const QByteArray& json,
         return nullptr;
     std::size_t w = 0, h = 0;
     parsed->size(w, h);
-    if (w == 0 || h == 0 || parsed->totalFrame() == 0 || !(parsed->frameRate() > 0))
+    // rlottie hands negative sizes back as huge unsigned ones; sizes, lengths and rates past these
+    // are damage, not clips.
+    constexpr std::size_t maxSide = 16384, maxFrames = 1 << 20;
+    const double rate = parsed->frameRate();
+    if (w == 0 || h == 0 || w > maxSide || h > maxSide || parsed->totalFrame() == 0 ||
+        parsed->totalFrame() > maxFrames || !(rate > 0) || !(rate <= 1000))
         return nullptr;
     return std::unique_ptr<ClipAnimation>(new ClipAnimation(std::move(parsed)));
 }
@@ -121,6 +132,8 @@ int ClipAnimation::frameAt(double seconds) const {
     if (total <= 0 || !std::isfinite(seconds) || seconds <= 0)
         return 0;
     const double frame = std::floor(seconds * frameRate() + 1e-9);
+    if (!std::isfinite(frame))
+        return 0;
     return int(std::fmod(frame, double(total)));
 }
 
@@ -210,7 +223,8 @@ void applyDiscoLight(QImage& img, double t) {
     }
     const double radius = 0.32 * std::max(W, H);
     const double inv = 1 / (radius * radius);
-    const int tick = int(std::floor(t * 6));
+    // The sparkles change six times a second; the count wraps so that no run length overflows it.
+    const int tick = std::isfinite(t) ? int(std::fmod(std::floor(t * 6), 1 << 30)) : 0;
     const int cell = std::max(6, std::min(W, H) / 24);
     // A round Gaussian spot is the product of a column and a row falloff, so the exponentials are
     // taken once per column and row instead of once per pixel.

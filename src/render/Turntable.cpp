@@ -6,10 +6,15 @@
 #include "services/RenderCaches.h"
 #include "services/Resources.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace jubrix {
@@ -23,6 +28,25 @@ BoundedCache<std::shared_ptr<const Turntable>>& turntables() {
                            [] { return cache.totalCost(); }, [] { cache.clear(); }});
     (void)registered;
     return cache;
+}
+
+// Turntables that failed to build, by cache key and the sheets' sizes and modification times: a
+// broken sheet would otherwise be read and decoded again every frame. Sheets that change are
+// tried afresh, and so is everything after the cache is cleared.
+QMutex failedMutex;
+QSet<QString> failedKeys;
+std::atomic<int> failedBuildCount{0};
+
+QString failureKey(const QString& key, MaxxingToy toy) {
+    QString failure = key;
+    for (const QString& name : Turntable::sheetNames(toy)) {
+        const QString path =
+            Resources::path(name, QStringLiteral("webp"), QStringLiteral("Turntables"));
+        const QFileInfo info(path);
+        failure += u'|' + Resources::root() + u'/' + name + u'|' + QString::number(info.size()) +
+                   u'|' + QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    return failure;
 }
 
 using Rgb = std::array<double, 3>;
@@ -103,9 +127,22 @@ std::shared_ptr<const Turntable> Turntable::load(MaxxingToy toy, double pixelDia
     const QString key = cacheKey(toy, framePixels, countdownGift);
     if (auto cached = turntables().get(key))
         return *cached;
+    const QString failure = failureKey(key, toy);
+    {
+        QMutexLocker lock(&failedMutex);
+        if (failedKeys.contains(failure))
+            return nullptr;
+    }
     auto built = build(toy, framePixels, countdownGift);
-    if (built)
+    if (built) {
         turntables().insert(key, built, built->bytes());
+    } else {
+        QMutexLocker lock(&failedMutex);
+        if (failedKeys.size() >= 256)
+            failedKeys.clear();
+        failedKeys.insert(failure);
+        ++failedBuildCount;
+    }
     return built;
 }
 
@@ -187,6 +224,12 @@ std::int64_t Turntable::bytes() const {
 
 void Turntable::clearCache() {
     turntables().clear();
+    QMutexLocker lock(&failedMutex);
+    failedKeys.clear();
+}
+
+int Turntable::failedBuilds() {
+    return failedBuildCount.load();
 }
 int Turntable::cachedCount() {
     return turntables().count();

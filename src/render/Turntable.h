@@ -21,7 +21,8 @@ public:
     std::vector<std::vector<Image>> variants;
 
     // The cached or newly built turntable for a piece `pixelDiameter` device pixels wide; null
-    // when the sheets cannot be loaded (nothing is cached then).
+    // when the sheets cannot be loaded (nothing is cached then, and the failure is remembered
+    // until a sheet changes or the cache is cleared).
     static std::shared_ptr<const Turntable> load(MaxxingToy toy, double pixelDiameter,
                                                  bool countdownGift = false);
     // Builds one: null on a missing or malformed sheet, a failed colour render or a wrong count
@@ -35,6 +36,8 @@ public:
     static QString cacheKey(MaxxingToy toy, int framePixels, bool countdownGift);
     static void clearCache();
     static int cachedCount();
+    // How many loads have failed to build since start (tests watch this).
+    static int failedBuilds();
     // Bytes of decoded frames held (what the sprite cache charges for it).
     std::int64_t bytes() const;
 

@@ -17,7 +17,10 @@ QImage decodeWebpImage(const QByteArray& bytes, const std::function<QSize(QSize 
     if (natural.isEmpty())
         return {};
     const QSize target = fit(natural);
-    if (target.isEmpty())
+    // A header of a few bytes may claim 16383 x 16383 pixels: a gigabyte allocated before the
+    // missing data is noticed. No sheet or artwork comes near this.
+    constexpr qint64 maxPixels = 4096ll * 4096;
+    if (target.isEmpty() || qint64(target.width()) * target.height() > maxPixels)
         return {};
     QImage out(target, QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())

@@ -30,6 +30,9 @@ std::optional<std::vector<QPointF>> points(const QJsonValue& value) {
         const QJsonArray pair = p.toArray();
         if (!p.isArray() || pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble())
             return std::nullopt;
+        // The strokes stay within a few hundred points of the drum; far beyond is damage.
+        if (std::abs(pair[0].toDouble()) > 10000 || std::abs(pair[1].toDouble()) > 10000)
+            return std::nullopt;
         out.emplace_back(pair[0].toDouble(), pair[1].toDouble());
     }
     return out;
@@ -76,6 +79,9 @@ std::vector<WinnerStrike> WinnerStrike::decode(const QByteArray& json) {
             return {};
         const double packed = color.toDouble();
         if (packed != std::floor(packed) || packed < 0 || packed > 0xFFFFFF)
+            return {};
+        if (!(width.toDouble() >= 0 && width.toDouble() <= 200) ||
+            !(delay.toDouble() >= 0 && delay.toDouble() <= 60))
             return {};
         if (vertices->empty() || incoming->size() != vertices->size() ||
             outgoing->size() != vertices->size())
@@ -128,7 +134,11 @@ double WinnerStage::drumBounce(double t) {
 
 void WinnerStage::winnerStrikes(Surface context, double age) const {
     context.translateBy(-16, -63);
-    for (const WinnerStrike& s : WinnerStrike::all()) {
+    WinnerStrike::draw(context, age, WinnerStrike::all());
+}
+
+void WinnerStrike::draw(Surface context, double age, const std::vector<WinnerStrike>& strikes) {
+    for (const WinnerStrike& s : strikes) {
         const double p = (age - s.delay) / 1.65;
         if (!(p > 0 && p < 1))
             continue;

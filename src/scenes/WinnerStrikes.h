@@ -16,11 +16,14 @@ struct WinnerStrike {
     double delay = 0;
 
     // The strokes of a "winner-strikes" file: empty when it is not a JSON array of well-formed
-    // sources; a source with no vertices or with handle counts unlike its vertex count is left
-    // out, the others keep their order.
+    // sources (a point more than 10000 points out, a width outside 0...200 or a delay outside
+    // 0...60 seconds is damage too); a source with no vertices or with handle counts unlike its
+    // vertex count is left out, the others keep their order.
     static std::vector<WinnerStrike> decode(const QByteArray& json);
     // The bundle's strokes, read once.
     static const std::vector<WinnerStrike>& all();
+    // Draws `strikes` as they stand `age` seconds into the strike phase.
+    static void draw(Surface context, double age, const std::vector<WinnerStrike>& strikes);
 };
 
 struct WinnerStage : FestivalArt {

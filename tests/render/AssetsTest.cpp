@@ -91,6 +91,11 @@ TEST_F(AssetsTest, TableReadsHeadersAndPrefersVectorThenPngThenWebp) {
     writePng(QStringLiteral("bell.png"), QSize(10, 10)); // same name: the SVG wins
     writeText(QStringLiteral("broken.png"), "not an image at all");
     writeText(QStringLiteral("empty.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+    // Sizes past any pixel count.
+    writeText(QStringLiteral("tall.svg"), "<svg xmlns='http://www.w3.org/2000/svg' "
+                                          "viewBox='0 0 3 3037e99'/>");
+    writeText(QStringLiteral("wide.svg"), "<svg xmlns='http://www.w3.org/2000/svg' "
+                                          "width='5e9' height='10'/>");
     writeText(QStringLiteral("notes.txt"), "ignored");
 
     const auto table = FestivalAssets::buildTable(dir.path());
@@ -104,6 +109,8 @@ TEST_F(AssetsTest, TableReadsHeadersAndPrefersVectorThenPngThenWebp) {
     EXPECT_EQ(table[QStringLiteral("bell")].size, QSizeF(120, 90));
     EXPECT_FALSE(table.contains(QStringLiteral("broken")));
     EXPECT_FALSE(table.contains(QStringLiteral("empty")));
+    EXPECT_FALSE(table.contains(QStringLiteral("tall")));
+    EXPECT_FALSE(table.contains(QStringLiteral("wide")));
 }
 
 TEST_F(AssetsTest, BitmapDecodesAtItsBucketOnceAndIsReusedFromTheCache) {
@@ -176,6 +183,38 @@ TEST_F(AssetsTest, AFileThatVanishesYieldsNoImageAndCachesNothing) {
     Surface s = rec.surface();
     EXPECT_TRUE(FestivalAssets::illustration(s, &*asset, 50));
     EXPECT_TRUE(rec.ops.empty());
+}
+
+TEST_F(AssetsTest, ABrokenFileIsDecodedOnceUntilItChanges) {
+    const QString path = writePng(QStringLiteral("broken-body.png"), QSize(90, 90));
+    const auto asset = ArtworkAsset::create(path);
+    ASSERT_TRUE(asset);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray whole = f.readAll();
+    ASSERT_TRUE(f.resize(whole.size() / 2)); // the header stays, the pixels are cut off
+    f.close();
+    RecordingSurface rec;
+    const int before = FestivalAssets::failedDecodes();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(asset->image(rec.surface(), QSizeF(50, 50)));
+    EXPECT_EQ(FestivalAssets::failedDecodes(), before + 1) << "decoded again on a later frame";
+    // Mended: read afresh.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(whole);
+    f.close();
+    EXPECT_TRUE(asset->image(rec.surface(), QSizeF(50, 50)));
+}
+
+TEST_F(AssetsTest, ACutOffSvgIsNotDrawnHalf) {
+    const QByteArray whole = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 40'>"
+                             "<rect width='40' height='20' fill='#c80'/>"
+                             "<rect y='20' width='40' height='20' fill='#08c'/></svg>";
+    const auto asset = ArtworkAsset::create(
+        writeText(QStringLiteral("cut.svg"), whole.left(whole.indexOf("<rect y="))));
+    ASSERT_TRUE(asset);
+    RecordingSurface rec;
+    EXPECT_FALSE(asset->image(rec.surface(), QSizeF(40, 40)));
 }
 
 TEST_F(AssetsTest, IllustrationCentresTheImageAtItsAspect) {

@@ -42,6 +42,19 @@ TEST(WinnerStrikes, DecodeKeepsWellFormedSourcesAndRejectsBrokenFiles) {
         {"a fractional colour", R"([{"vertices": [[0,0]], "incoming": [[0,0]],
             "outgoing": [[0,0]], "color": 1.5, "width": 1, "delay": 0}])",
          0},
+        {"a point far off the stage", R"([{"vertices": [[0,0],[1.4e74,3]],
+            "incoming": [[0,0],[0,0]], "outgoing": [[0,0],[0,0]], "color": 1, "width": 1,
+            "delay": 0}])",
+         0},
+        {"a handle far off the stage", R"([{"vertices": [[0,0]], "incoming": [[0,-20000]],
+            "outgoing": [[0,0]], "color": 1, "width": 1, "delay": 0}])",
+         0},
+        {"a width no stroke has", R"([{"vertices": [[0,0]], "incoming": [[0,0]],
+            "outgoing": [[0,0]], "color": 1, "width": 1e300, "delay": 0}])",
+         0},
+        {"a negative delay", R"([{"vertices": [[0,0]], "incoming": [[0,0]],
+            "outgoing": [[0,0]], "color": 1, "width": 1, "delay": -1}])",
+         0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WinnerStrike::decode(c.json).size(), c.count) << c.what;

@@ -174,6 +174,24 @@ TEST_F(SheetsTest, MissingOrMalformedSheetsFailAndAreNotCached) {
     EXPECT_EQ(Turntable::cachedCount(), 1);
 }
 
+TEST_F(SheetsTest, ABrokenSheetIsReadOnceUntilItChanges) {
+    const QString path = dir.path() + "/Turntables/ivory-skull.webp";
+    put(QStringLiteral("ivory-skull"), codedSheet(4, 8));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray whole = f.readAll();
+    ASSERT_TRUE(f.resize(whole.size() / 2));
+    f.close();
+    const int before = Turntable::failedBuilds();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(Turntable::load(MaxxingToy::skull, 100), nullptr);
+    EXPECT_EQ(Turntable::failedBuilds(), before + 1) << "read again on a later frame";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(whole);
+    f.close();
+    EXPECT_TRUE(Turntable::load(MaxxingToy::skull, 100));
+}
+
 TEST_F(SheetsTest, GiftVariantsRecolourBoxAndRibbon) {
     // Left half of every cell in the box colour, right half in the ribbon colour.
     const QRgb box = qRgba(23, 61, 90, 255);      // red 0.09, green 0.24
