@@ -1,10 +1,11 @@
-// The column pass walks rows in order for speed; it must give exactly the pixels of the plain
-// pass run down each column.
+// The box passes keep running sums for speed; they must give exactly the plain average of the
+// window (cut at the ends of the line, divided by the whole window and truncated).
 
 #include "render/qpainter/BoxBlur.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -12,7 +13,53 @@ using namespace jubrix;
 
 namespace {
 
-TEST(BoxBlur, ColumnPassEqualsTheLinePassDownEachColumn) {
+// The average over the window straight from its definition, along `count` pixels `step` apart.
+std::vector<quint32> plainBox(const std::vector<quint32>& in, int first, int count, int step,
+                              int radius) {
+    std::vector<quint32> out = in;
+    if (count <= 1)
+        return out; // a single pixel has nothing to blur with
+    const int window = 2 * radius + 1;
+    for (int i = 0; i < count; ++i) {
+        int sum[4] = {};
+        for (int j = std::max(0, i - radius); j <= std::min(count - 1, i + radius); ++j) {
+            const quint32 p = in[std::size_t(first + j * step)];
+            sum[0] += qAlpha(p);
+            sum[1] += qRed(p);
+            sum[2] += qGreen(p);
+            sum[3] += qBlue(p);
+        }
+        out[std::size_t(first + i * step)] =
+            qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+    }
+    return out;
+}
+
+std::vector<quint32> randomPremultiplied(std::size_t n, std::mt19937& random) {
+    std::vector<quint32> pixels(n);
+    for (quint32& p : pixels) {
+        const int a = int(random() % 256);
+        p = qRgba(int(random() % (a + 1)), int(random() % (a + 1)), int(random() % (a + 1)), a);
+    }
+    return pixels;
+}
+
+TEST(BoxBlur, LinePassIsThePlainWindowAverage) {
+    std::mt19937 random(3);
+    // Lines shorter than, as long as and longer than the window; a pixel stride like a column's.
+    for (int count : {2, 3, 5, 8, 13, 40})
+        for (int radius : {1, 2, 3, 6, 19, 25})
+            for (int step : {1, 3}) {
+                const std::vector<quint32> in =
+                    randomPremultiplied(std::size_t(count * step), random);
+                const std::vector<quint32> expected = plainBox(in, 0, count, step, radius);
+                std::vector<quint32> pixels = in, tmp;
+                boxblur::boxLine(pixels.data(), count, step, radius, tmp);
+                ASSERT_EQ(pixels, expected) << count << " pixels, radius " << radius;
+            }
+}
+
+TEST(BoxBlur, ColumnPassIsThePlainAverageDownEachColumn) {
     struct Case {
         QRect region;
         int radius;
@@ -30,10 +77,11 @@ TEST(BoxBlur, ColumnPassEqualsTheLinePassDownEachColumn) {
             p = qRgba(int(random() % (a + 1)), int(random() % (a + 1)), int(random() % (a + 1)), a);
         }
         std::vector<quint32> expected = pixels;
+        if (c.radius > 0)
+            for (int x = c.region.left(); x <= c.region.right(); ++x)
+                expected = plainBox(expected, c.region.top() * stride + x, c.region.height(),
+                                    stride, c.radius);
         std::vector<quint32> tmp;
-        for (int x = c.region.left(); x <= c.region.right(); ++x)
-            boxblur::boxLine(expected.data() + c.region.top() * stride + x, c.region.height(),
-                             stride, c.radius, tmp);
         std::vector<int> sums;
         boxblur::boxColumns(pixels.data(), stride, c.region, c.radius, tmp, sums);
         ASSERT_LE(c.region.right(), width - 1);

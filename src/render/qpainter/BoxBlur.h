@@ -30,22 +30,38 @@ inline void boxLine(quint32* line, int count, int stride, int r, std::vector<qui
         tmp[i] = line[i * stride];
     const WindowDivider divide(2 * r + 1);
     int sa = 0, sr = 0, sg = 0, sb = 0;
-    auto add = [&](quint32 p, int sign) {
-        sa += sign * qAlpha(p);
-        sr += sign * qRed(p);
-        sg += sign * qGreen(p);
-        sb += sign * qBlue(p);
+    auto add = [&](quint32 p) {
+        sa += int(qAlpha(p));
+        sr += int(qRed(p));
+        sg += int(qGreen(p));
+        sb += int(qBlue(p));
     };
-    for (int i = -r; i <= r; ++i)
-        if (i >= 0 && i < count)
-            add(tmp[i], 1);
-    for (int i = 0; i < count; ++i) {
+    auto remove = [&](quint32 p) {
+        sa -= int(qAlpha(p));
+        sr -= int(qRed(p));
+        sg -= int(qGreen(p));
+        sb -= int(qBlue(p));
+    };
+    for (int i = 0; i <= r && i < count; ++i)
+        add(tmp[i]);
+    // Three stretches, so that the inner loop tests no bounds: pixels entering only, then
+    // entering and leaving, then leaving only (or neither, on a line shorter than the window).
+    const int entering = std::max(0, count - r - 1); // outputs i with i + r + 1 < count
+    int i = 0;
+    for (; i < std::min(r, entering); ++i) {
         line[i * stride] = qRgba(divide(sr), divide(sg), divide(sb), divide(sa));
-        const int out = i - r, in = i + r + 1;
-        if (out >= 0)
-            add(tmp[out], -1);
-        if (in < count)
-            add(tmp[in], 1);
+        add(tmp[i + r + 1]);
+    }
+    for (; i < r && i < count; ++i)
+        line[i * stride] = qRgba(divide(sr), divide(sg), divide(sb), divide(sa));
+    for (; i < entering; ++i) {
+        line[i * stride] = qRgba(divide(sr), divide(sg), divide(sb), divide(sa));
+        remove(tmp[i - r]);
+        add(tmp[i + r + 1]);
+    }
+    for (; i < count; ++i) {
+        line[i * stride] = qRgba(divide(sr), divide(sg), divide(sb), divide(sa));
+        remove(tmp[i - r]);
     }
 }
 
