@@ -1,11 +1,14 @@
 #pragma once
 // What the fuzz harnesses share: a rule breach prints what broke and aborts, so that libFuzzer
-// keeps the input and the seed replay fails.
+// keeps the input and the seed replay fails; a reader of typed values from the input.
 
 #include <QGuiApplication>
 #include <QString>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace jubrix::fuzz {
 
@@ -30,5 +33,26 @@ inline void guiApplication() {
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     (void)app;
 }
+
+// Takes typed values off the front of a fuzz input; past its end every value reads as zero.
+struct Reader {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+    bool more() const { return p < end; }
+    std::uint8_t byte() { return p < end ? *p++ : 0; }
+    template <typename T> T raw() {
+        T v{};
+        const std::size_t n = std::min<std::size_t>(sizeof v, std::size_t(end - p));
+        std::memcpy(&v, p, n);
+        p += n;
+        return v;
+    }
+    QString text() {
+        const std::size_t n = std::min<std::size_t>(byte(), std::size_t(end - p));
+        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+        p += n;
+        return s;
+    }
+};
 
 } // namespace jubrix::fuzz

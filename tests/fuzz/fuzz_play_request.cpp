@@ -28,27 +28,7 @@ const QStringList& names() {
     return all;
 }
 
-struct Reader {
-    const std::uint8_t* p;
-    const std::uint8_t* end;
-    bool more() const { return p < end; }
-    std::uint8_t byte() { return p < end ? *p++ : 0; }
-    template <typename T> T raw() {
-        T v{};
-        const std::size_t n = std::min<std::size_t>(sizeof v, std::size_t(end - p));
-        std::memcpy(&v, p, n);
-        p += n;
-        return v;
-    }
-    QString text() {
-        const std::size_t n = std::min<std::size_t>(byte(), std::size_t(end - p));
-        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
-        p += n;
-        return s;
-    }
-};
-
-QVariant field(Reader& in) {
+QVariant field(fuzz::Reader& in) {
     switch (in.byte() % 8) {
     case 0:
         return in.text();
@@ -110,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRequest(*fields);
         return 0;
     }
-    Reader in{data + 1, data + size};
+    fuzz::Reader in{data + 1, data + size};
     QVariantMap fields;
     while (in.more()) {
         const std::uint8_t which = in.byte();

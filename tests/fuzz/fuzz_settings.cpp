@@ -68,27 +68,7 @@ const QStringList& keys() {
     return all;
 }
 
-struct Reader {
-    const std::uint8_t* p;
-    const std::uint8_t* end;
-    bool more() const { return p < end; }
-    std::uint8_t byte() { return p < end ? *p++ : 0; }
-    template <typename T> T raw() {
-        T v{};
-        const std::size_t n = std::min<std::size_t>(sizeof v, std::size_t(end - p));
-        std::memcpy(&v, p, n);
-        p += n;
-        return v;
-    }
-    QString text() {
-        const std::size_t n = std::min<std::size_t>(byte(), std::size_t(end - p));
-        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
-        p += n;
-        return s;
-    }
-};
-
-QVariant typedValue(Reader& in, int depth = 0) {
+QVariant typedValue(fuzz::Reader& in, int depth = 0) {
     switch (in.byte() % 13) {
     case 0:
         return {};
@@ -181,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     if (data[0] % 2 == 1) {
         MemoryStore store;
-        Reader in{data + 1, data + size};
+        fuzz::Reader in{data + 1, data + size};
         for (const QString& key : keys()) {
             const QVariant v = typedValue(in);
             if (v.isValid())
