@@ -313,9 +313,15 @@ void Desktop::setLampPosition(QPointF position) {
     if (clamped == lampPosition_)
         return;
     lampPosition_ = clamped;
-    services.settings.setValue(SettingsKeys::lampPosition,
-                               QVariantList{lampPosition_.x(), lampPosition_.y()});
+    storeLampPosition();
     Q_EMIT lampPositionChanged();
+}
+
+void Desktop::storeLampPosition() {
+    // Plain text ("0.5, 0.61"), which a settings file holds without a serialised value.
+    services.settings.setValue(SettingsKeys::lampPosition,
+                               QStringList{QString::number(lampPosition_.x(), 'g', 17),
+                                           QString::number(lampPosition_.y(), 'g', 17)});
 }
 
 void Desktop::moveLamp(QSizeF delta, QSizeF area) {
@@ -323,8 +329,7 @@ void Desktop::moveLamp(QSizeF delta, QSizeF area) {
     const bool changed = moved != lampPosition_;
     lampPosition_ = moved;
     // Every step is written, not only the last: a drag cut short by a crash keeps its place.
-    services.settings.setValue(SettingsKeys::lampPosition,
-                               QVariantList{lampPosition_.x(), lampPosition_.y()});
+    storeLampPosition();
     if (active_ == SceneID::hanukkah)
         for (auto& panel : panels)
             panel->positionLamp(lampPosition_);

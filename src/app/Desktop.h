@@ -153,6 +153,7 @@ Q_SIGNALS:
     void localDataReset();
 
 private:
+    void storeLampPosition();
     void setActive(std::optional<SceneID> scene);
     void setScheduled(std::optional<Scheduled> scheduled);
     void closePanels();

@@ -1,9 +1,12 @@
 #include "platform/QtServices.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -12,12 +15,52 @@
 
 namespace jubrix {
 
+namespace {
+
+// Values that Qt decodes with QDataStream ("@Variant(…)", "@DateTime(…)") carry their own lengths
+// and counts, and Qt trusts them: a damaged one asks for gigabytes before it notices the data is
+// short. This program writes none, so lines holding one are dropped before QSettings reads the
+// file; every other line is kept as it is.
+const QString& withoutSerialisedValues(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return path;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (!bytes.contains("@Variant(") && !bytes.contains("@DateTime("))
+        return path;
+    QByteArray kept;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const int eq = line.indexOf('=');
+        const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1).trimmed();
+        if (value.startsWith("@Variant(") || value.startsWith("@DateTime("))
+            continue;
+        kept += line + '\n';
+    }
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(kept);
+        out.commit();
+    }
+    return path;
+}
+
+QString userSettingsPath() {
+    // Where QSettings keeps the user-scope INI file of organisation and application "Jubrix".
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Jubrix/Jubrix.ini");
+}
+
+} // namespace
+
 QtSettingsStore::QtSettingsStore()
-    : settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                           QStringLiteral("Jubrix"), QStringLiteral("Jubrix"))) {}
+    : settings((withoutSerialisedValues(userSettingsPath()),
+                std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                            QStringLiteral("Jubrix"), QStringLiteral("Jubrix")))) {}
 
 QtSettingsStore::QtSettingsStore(const QString& iniPath)
-    : settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : settings(
+          std::make_unique<QSettings>(withoutSerialisedValues(iniPath), QSettings::IniFormat)) {}
 
 QVariant QtSettingsStore::value(const QString& key) const {
     return settings->value(key);

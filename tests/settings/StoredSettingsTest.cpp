@@ -56,6 +56,9 @@ TEST(StoredSettings, DamagedFilesReadAsDefaults) {
         // truncated in the middle of a key and of a serialised value
         "[General]\nanimationsOnAll",
         "[General]\nhanukkahLampPosition=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x2\\0\\0\\0\\x6\\0",
+        // a serialised list whose count asks for gigabytes, and a serialised date
+        "[General]\nhanukkahLampPosition=@Variant(\\0\\0\\0\\t\\\xd0\xa3\xcf\xa4\x30\\x2)\n"
+        "birthdayBlastNumber=@DateTime(\\0\\0\\0\\x10\\xff\\xff\\xff\\xff)\n",
         // not an INI file at all
         QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe[[[===\n", 26),
         "",
