@@ -1,5 +1,6 @@
 #include "platform/QtServices.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -98,10 +100,14 @@ namespace {
 
 // The timer lives on the heap and is deleted later: a task's work may cancel or replace the very
 // task that is running it, which must not destroy the QTimer inside its own timeout signal.
+// QTimer takes at most about 24.8 days in milliseconds; a later start time ("At time" weeks ahead)
+// re-arms the timer towards its deadline instead of running the work early.
 class TimerTask final : public ScheduledTask {
 public:
-    TimerTask(double seconds, std::function<void()> work) : state(std::make_shared<State>()) {
+    TimerTask(double seconds, std::function<void()> work, qint64 longestTimerMs)
+        : state(std::make_shared<State>()) {
         state->work = std::move(work);
+        state->longestTimerMs = std::max<qint64>(longestTimerMs, 1);
         state->timer = new QTimer;
         state->timer->setSingleShot(true);
         state->timer->setTimerType(Qt::PreciseTimer);
@@ -110,12 +116,19 @@ public:
                              const auto s = weak.lock();
                              if (!s || !s->work)
                                  return;
+                             if (s->arm())
+                                 return;
                              auto run = std::move(s->work);
                              s->work = nullptr;
                              run();
                          });
-        const double ms = std::ceil(std::max(seconds, 0.0) * 1000.0);
-        state->timer->start(static_cast<int>(std::min(ms, 2147483647.0)));
+        // Clamp before converting: a huge or non-finite delay must not overflow the deadline.
+        const double ms =
+            std::ceil(std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, 1e12) * 1000.0);
+        state->deadline.setRemainingTime(static_cast<qint64>(ms), Qt::PreciseTimer);
+        state->arm();
+        if (!state->timer->isActive())
+            state->timer->start(0);
     }
     ~TimerTask() override {
         cancel();
@@ -131,6 +144,17 @@ private:
     struct State {
         std::function<void()> work;
         QTimer* timer = nullptr;
+        QDeadlineTimer deadline;
+        qint64 longestTimerMs = 0;
+
+        // Starts the timer for the next stretch; false once the deadline has passed.
+        bool arm() {
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0)
+                return false;
+            timer->start(static_cast<int>(std::min(left, longestTimerMs)));
+            return true;
+        }
     };
     std::shared_ptr<State> state;
 };
@@ -173,8 +197,10 @@ DisplayInfo QtDisplayProvider::describe(const QScreen* screen) {
     return info;
 }
 
+QtTaskScheduler::QtTaskScheduler(qint64 longestTimerMs) : longestTimerMs(longestTimerMs) {}
+
 TaskHandle QtTaskScheduler::schedule(double seconds, std::function<void()> work) {
-    return std::make_unique<TimerTask>(seconds, std::move(work));
+    return std::make_unique<TimerTask>(seconds, std::move(work), longestTimerMs);
 }
 
 QtDisplayProvider::QtDisplayProvider(std::function<QWidget*()> mainWindow)

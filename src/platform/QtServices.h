@@ -40,9 +40,15 @@ public:
 };
 
 // QTimer (Qt::PreciseTimer) on the thread that owns the scheduler, normally the GUI thread.
+// Delays longer than one QTimer interval are reached in several stretches of at most
+// `longestTimerMs` (tests shorten it to see the re-arming).
 class QtTaskScheduler final : public TaskScheduler {
 public:
+    explicit QtTaskScheduler(qint64 longestTimerMs = 2147483647);
     TaskHandle schedule(double seconds, std::function<void()> work) override;
+
+private:
+    qint64 longestTimerMs;
 };
 
 // QScreen-backed displays. `mainWindow` tells which display the gallery is on.
