@@ -10,6 +10,7 @@
 #include "services/VideoWriter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -375,6 +376,35 @@ bool canCreateFile(const QString& output) {
            QFileInfo(out.absolutePath()).isWritable() && (!out.exists() || out.isWritable());
 }
 
+// A line on stderr about once a second for exports that take longer than that; stdout stays
+// quiet like the command's other modes.
+class Progress {
+public:
+    explicit Progress(int total) : total(total) { clock.start(); }
+    void done(int frames) {
+        if (clock.elapsed() < next)
+            return;
+        next = clock.elapsed() + 1000;
+        report(frames);
+    }
+    void end() {
+        if (shown)
+            report(total);
+    }
+
+private:
+    void report(int frames) {
+        QTextStream err(stderr);
+        err << "jubrix render: " << frames << '/' << total << " frames\n";
+        err.flush();
+        shown = true;
+    }
+    const int total;
+    QElapsedTimer clock;
+    qint64 next = 1000;
+    bool shown = false;
+};
+
 int runVideo(const Options& o, VideoWriterFactory& videos,
              const std::function<int(QString)>& fail) {
     int frames = 0;
@@ -393,18 +423,38 @@ int runVideo(const Options& o, VideoWriterFactory& videos,
     if (!writer)
         return fail(error);
     const bool keepAlpha = kind && VideoWriterFactory::keepsAlpha(*kind);
-    for (int i = 0; i < frames; ++i) {
+    auto frameAt = [&](int i) {
         QImage image = renderFrame(o, i, error);
-        if (image.isNull())
-            return fail(error); // the writer removes its unfinished file
-        if (!keepAlpha)
+        if (!image.isNull() && !keepAlpha)
             FrameSheet::onGalleryBackdrop(image);
-        if (!writer->write(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                           image.bytesPerLine() / 4))
+        return image;
+    };
+    auto pixels = [](const QImage& image) {
+        return reinterpret_cast<const std::uint32_t*>(image.constBits());
+    };
+    if (kind && VideoWriterFactory::takesSamples(*kind)) {
+        // Frames from the whole run, so colours that appear late get their place too.
+        const int samples = std::min(frames, 8);
+        for (int k = 0; k < samples; ++k) {
+            const QImage image =
+                frameAt(int((long long)(frames - 1) * k / std::max(1, samples - 1)));
+            if (image.isNull())
+                return fail(error); // the writer removes its unfinished file
+            writer->sample(pixels(image), image.bytesPerLine() / 4);
+        }
+    }
+    Progress progress(frames);
+    for (int i = 0; i < frames; ++i) {
+        const QImage image = frameAt(i);
+        if (image.isNull())
+            return fail(error);
+        if (!writer->write(pixels(image), image.bytesPerLine() / 4))
             return fail(writer->error());
+        progress.done(i + 1);
     }
     if (!writer->finish())
         return fail(writer->error());
+    progress.end();
     return 0;
 }
 
@@ -510,6 +560,7 @@ int run(const QStringList& args, VideoWriterFactory* videos) {
     QString failure;
     {
         FrameEncoders encoders;
+        Progress progress(*options->frames);
         for (int i = 0; i < *options->frames && !encoders.failed(); ++i) {
             QImage image = renderFrame(*options, i, error);
             if (image.isNull()) {
@@ -520,9 +571,12 @@ int run(const QStringList& args, VideoWriterFactory* videos) {
                 dir.filePath(QStringLiteral("frame-%1.png").arg(i, 4, 10, QChar(u'0')));
             written << file;
             encoders.save(std::move(image), file);
+            progress.done(i + 1);
         }
         if (const QString bad = encoders.wait(); !bad.isEmpty() && failure.isEmpty())
             failure = QStringLiteral("cannot write \"%1\"").arg(bad);
+        if (failure.isEmpty())
+            progress.end();
     }
     if (!failure.isEmpty()) {
         // Leave nothing half-written behind.

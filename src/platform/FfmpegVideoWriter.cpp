@@ -1,5 +1,7 @@
 #include "platform/FfmpegVideoWriter.h"
 
+#include "platform/GifVideoWriter.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -56,17 +58,14 @@ public:
             if (!codec)
                 codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
             break;
-        case VideoWriterFactory::Kind::gif:
-            codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
-            pixels = AV_PIX_FMT_RGB8;
+        case VideoWriterFactory::Kind::gif: // our own writer: see GifVideoWriter
             break;
         }
         if (!codec)
             return fail(QStringLiteral("this FFmpeg has no encoder for \"%1\"").arg(fileName));
         // 4:2:0 chroma needs even sides; the odd last row or column is dropped.
-        const bool subsampled = pixels != AV_PIX_FMT_RGB8;
-        const int w = subsampled ? size.width() & ~1 : size.width();
-        const int h = subsampled ? size.height() & ~1 : size.height();
+        const int w = size.width() & ~1;
+        const int h = size.height() & ~1;
         if (w <= 0 || h <= 0)
             return fail(QStringLiteral("%1x%2 is too small for a video")
                             .arg(size.width())
@@ -230,6 +229,8 @@ std::unique_ptr<VideoWriter> FfmpegVideoWriterFactory::open(const QString& fileN
         error = QStringLiteral("\"%1\" is not a video name (.webm, .mp4 or .gif)").arg(fileName);
         return nullptr;
     }
+    if (*kind == Kind::gif)
+        return openGifVideo(fileName, size, framesPerSecond, error);
     av_log_set_level(AV_LOG_ERROR);
     auto writer = std::make_unique<FfmpegVideoWriter>();
     if (!writer->open(fileName, *kind, size, framesPerSecond)) {
