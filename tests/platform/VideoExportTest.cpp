@@ -3,9 +3,11 @@
 
 #include "app/RenderCommand.h"
 #include "platform/FfmpegVideoWriter.h"
+#include "render/FrameSheet.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,10 +23,12 @@ struct Decoded {
     int frames = 0;
     int width = 0, height = 0;
     bool alpha = false; // a frame with a pixel that is not opaque
+    double seconds = 0; // how long the frames show together
+    QImage kept;        // the frame asked for (GIF only: the whole canvas as the decoder shows it)
 };
 
 // Decodes every frame of the file's video stream (VP9 through libvpx, which reads the alpha).
-std::optional<Decoded> decode(const QString& file) {
+std::optional<Decoded> decode(const QString& file, int keep = -1) {
     AVFormatContext* format = nullptr;
     const QByteArray name = QFile::encodeName(file);
     if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
@@ -48,6 +52,11 @@ std::optional<Decoded> decode(const QString& file) {
     }
     auto drain = [&] {
         while (avcodec_receive_frame(decoder, frame) == 0) {
+            if (d.frames == keep && frame->format == AV_PIX_FMT_RGB32) {
+                const QImage view(frame->data[0], frame->width, frame->height, frame->linesize[0],
+                                  QImage::Format_ARGB32);
+                d.kept = view.copy();
+            }
             ++d.frames;
             d.width = frame->width;
             d.height = frame->height;
@@ -64,6 +73,7 @@ std::optional<Decoded> decode(const QString& file) {
     };
     while (index >= 0 && av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == index) {
+            d.seconds += double(packet->duration) * av_q2d(format->streams[index]->time_base);
             // A full decoder takes the packet only once its frames have been read.
             while (avcodec_send_packet(decoder, packet) == AVERROR(EAGAIN))
                 drain();
@@ -156,6 +166,97 @@ TEST(VideoExport, BadRequestsFailWithTwoAndLeaveNothing) {
     EXPECT_EQ(RenderCommand::run(args, &videos), RenderCommand::usageError);
     EXPECT_FALSE(QFileInfo::exists(tiny));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST(GifExport, FramesShowAtTheirTimesAndNoneShorterThanTwoHundredths) {
+    QTemporaryDir dir;
+    FfmpegVideoWriterFactory videos;
+    // Viewers stretch delays under 0.02 s to 0.1 s: faster videos leave frames out instead and
+    // keep their length.
+    struct Case {
+        const char* fps;
+        const char* frames;
+        int shown;
+        double seconds;
+    } cases[] = {{"20", "7", 7, 0.35}, {"60", "30", 20, 0.5}, {"100", "10", 5, 0.1}};
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("rate-%1.gif").arg(c.fps));
+        ASSERT_EQ(
+            RenderCommand::run(request(file, {"--frames", c.frames, "--fps", c.fps}), &videos), 0);
+        const auto d = decode(file);
+        ASSERT_TRUE(d) << c.fps;
+        EXPECT_EQ(d->frames, c.shown) << c.fps;
+        EXPECT_NEAR(d->seconds, c.seconds, 0.005) << c.fps;
+    }
+}
+
+TEST(GifExport, AStillPictureCostsAlmostNothingAfterTheFirstFrame) {
+    QTemporaryDir dir;
+    FfmpegVideoWriterFactory videos;
+    // Reduced motion holds the throw still: every frame equals the first.
+    auto size = [&](const char* frames) {
+        const QString file = dir.filePath(QStringLiteral("still-%1.gif").arg(frames));
+        QStringList args = request(file, {"--frames", frames, "--fps", "20", "--reduce-motion"});
+        args[5] = QStringLiteral("320x180");
+        EXPECT_EQ(RenderCommand::run(args, &videos), 0);
+        const auto d = decode(file);
+        EXPECT_TRUE(d && d->frames == QString::fromUtf8(frames).toInt()) << frames;
+        return QFileInfo(file).size();
+    };
+    const qint64 one = size("1"), thirty = size("30");
+    EXPECT_GT(one, 1000); // a real picture
+    EXPECT_LT(thirty - one, 29 * 40) << one << " bytes for one frame, " << thirty << " for 30";
+}
+
+TEST(GifExport, ADecodedFrameLooksLikeTheRenderedFrame) {
+    QTemporaryDir dir;
+    FfmpegVideoWriterFactory videos;
+    const QString file = dir.filePath(QStringLiteral("look.gif"));
+    QStringList args = request(file, {"--frames", "4", "--fps", "20"});
+    args[5] = QStringLiteral("320x180");
+    ASSERT_EQ(RenderCommand::run(args, &videos), 0);
+    // The last frame is drawn over the three before it: a wrong difference shows too.
+    const auto d = decode(file, 3);
+    ASSERT_TRUE(d);
+    ASSERT_FALSE(d->kept.isNull());
+    QString error;
+    const auto options = RenderCommand::parse(args, error);
+    ASSERT_TRUE(options) << error.toStdString();
+    QImage expected = RenderCommand::renderFrame(*options, 3, error);
+    ASSERT_FALSE(expected.isNull()) << error.toStdString();
+    FrameSheet::onGalleryBackdrop(expected);
+    expected = expected.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(d->kept.size(), expected.size());
+
+    // The dither moves single pixels: compare 4x4 blocks everywhere, and the confetti (pixels
+    // far from the backdrop) on its own, where a palette that missed its gold would show.
+    double worstBlock = 0, confettiError = 0;
+    int confetti = 0;
+    const int w = expected.width(), h = expected.height();
+    for (int by = 0; by + 4 <= h; by += 4)
+        for (int bx = 0; bx + 4 <= w; bx += 4) {
+            double sum[2][3] = {};
+            for (int y = by; y < by + 4; ++y)
+                for (int x = bx; x < bx + 4; ++x) {
+                    const QRgb e = expected.pixel(x, y), g = d->kept.pixel(x, y);
+                    const int ec[3] = {qRed(e), qGreen(e), qBlue(e)};
+                    const int gc[3] = {qRed(g), qGreen(g), qBlue(g)};
+                    for (int c = 0; c < 3; ++c) {
+                        sum[0][c] += ec[c];
+                        sum[1][c] += gc[c];
+                    }
+                    if (ec[0] > 120) { // gold, where the backdrop is below 90
+                        ++confetti;
+                        for (int c = 0; c < 3; ++c)
+                            confettiError += std::abs(ec[c] - gc[c]) / 3.0;
+                    }
+                }
+            for (int c = 0; c < 3; ++c)
+                worstBlock = std::max(worstBlock, std::abs(sum[0][c] - sum[1][c]) / 16);
+        }
+    ASSERT_GT(confetti, 200);
+    EXPECT_LT(worstBlock, 8);
+    EXPECT_LT(confettiError / confetti, 5);
 }
 
 } // namespace
