@@ -57,6 +57,9 @@ std::optional<Options> parse(const QStringList& args, QString& error);
 // Draws frame `index` (0 for a single picture) of the request; `error` is set and a null image
 // returned when the content arguments are invalid.
 QImage renderFrame(const Options& options, int index, QString& error);
+// The same into `target`, which keeps its pixels from one frame to the next (it is made the
+// requested size first); false with `error` set on failure.
+bool renderFrame(const Options& options, int index, QImage& target, QString& error);
 
 // The times a review sheet shows, kept inside a timed run (the last just before it ends).
 inline constexpr double sheetTimes[] = {0.5, 1.5, 3, 6, 10, 20};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <vector>
 
 namespace jubrix {
@@ -430,8 +431,7 @@ public:
             return true;
         }
         lastKept = index;
-        auto copy =
-            std::make_shared<std::vector<std::uint32_t>>(std::size_t(width) * std::size_t(height));
+        auto copy = std::make_shared<std::vector<std::uint32_t>>(spareBuffer());
         for (int y = 0; y < height; ++y)
             std::memcpy(copy->data() + std::ptrdiff_t(y) * width, pixels + y * stride,
                         std::size_t(width) * 4);
@@ -446,7 +446,7 @@ public:
         pool.start([this, copy, indices, encoded, before]() mutable {
             auto mine = std::make_shared<Indices>();
             palette.quantise(copy->data(), width, height, *mine);
-            copy.reset();
+            recycle(std::move(*copy));
             indices->set_value(mine);
             SharedIndices earlier = before.valid() ? before.get() : nullptr;
             encoded->set_value(encodeFrame(*mine, earlier.get(), width, height));
@@ -461,6 +461,13 @@ public:
                                 Gif::showsAt(pending.front().index, fps))))
                 return false;
         }
+        return true;
+    }
+
+    bool passOver() override {
+        if (!started || Gif::showsAt(frames, fps) - Gif::showsAt(lastKept, fps) >= 2)
+            return false;
+        ++frames;
         return true;
     }
 
@@ -499,6 +506,23 @@ private:
         if (message.isEmpty())
             message = text;
         return false;
+    }
+
+    // Frame copies are reused: fresh pages for every frame cost more than the copy.
+    std::vector<std::uint32_t> spareBuffer() {
+        {
+            std::lock_guard lock(spareMutex);
+            if (!spare.empty()) {
+                std::vector<std::uint32_t> buffer = std::move(spare.back());
+                spare.pop_back();
+                return buffer;
+            }
+        }
+        return std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height));
+    }
+    void recycle(std::vector<std::uint32_t>&& buffer) {
+        std::lock_guard lock(spareMutex);
+        spare.push_back(std::move(buffer));
     }
 
     bool put(const std::vector<std::uint8_t>& bytes) {
@@ -548,6 +572,8 @@ private:
     QThreadPool pool;
     std::deque<Pending> pending;
     std::shared_future<SharedIndices> previous; // the last frame written
+    std::mutex spareMutex;
+    std::vector<std::vector<std::uint32_t>> spare;
     std::FILE* file = nullptr;
     long long frames = 0, lastKept = 0;
     bool started = false, finished = false;

@@ -24,6 +24,9 @@ public:
         (void)pixels;
         (void)stride;
     }
+    // Counts the next frame as written without its pixels when the video would leave it out
+    // anyway (a GIF has no delays under a fiftieth of a second); false when it needs them.
+    virtual bool passOver() { return false; }
     // Flushes the encoder and closes the file; the video is complete only after this.
     virtual bool finish() = 0;
     virtual QString error() const = 0;
