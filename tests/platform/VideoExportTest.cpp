@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -56,6 +57,19 @@ std::optional<Decoded> decode(const QString& file, int keep = -1) {
                 const QImage view(frame->data[0], frame->width, frame->height, frame->linesize[0],
                                   QImage::Format_ARGB32);
                 d.kept = view.copy();
+            } else if (d.frames == keep && frame->format == AV_PIX_FMT_YUV420P) {
+                // Back from BT.709 studio range, as players show it.
+                d.kept = QImage(frame->width, frame->height, QImage::Format_ARGB32);
+                for (int y = 0; y < frame->height; ++y)
+                    for (int x = 0; x < frame->width; ++x) {
+                        const double l = 1.164 * (frame->data[0][y * frame->linesize[0] + x] - 16);
+                        const double u = frame->data[1][y / 2 * frame->linesize[1] + x / 2] - 128;
+                        const double v = frame->data[2][y / 2 * frame->linesize[2] + x / 2] - 128;
+                        auto level = [](double c) { return std::clamp(int(c + 0.5), 0, 255); };
+                        d.kept.setPixel(x, y,
+                                        qRgb(level(l + 1.793 * v), level(l - 0.213 * u - 0.533 * v),
+                                             level(l + 2.112 * u)));
+                    }
             }
             ++d.frames;
             d.width = frame->width;
@@ -208,55 +222,72 @@ TEST(GifExport, AStillPictureCostsAlmostNothingAfterTheFirstFrame) {
     EXPECT_LT(thirty - one, 29 * 40) << one << " bytes for one frame, " << thirty << " for 30";
 }
 
-TEST(GifExport, ADecodedFrameLooksLikeTheRenderedFrame) {
+TEST(VideoExport, ADecodedFrameLooksLikeTheRenderedFrame) {
     QTemporaryDir dir;
     FfmpegVideoWriterFactory videos;
-    const QString file = dir.filePath(QStringLiteral("look.gif"));
-    QStringList args = request(file, {"--frames", "4", "--fps", "20"});
-    args[5] = QStringLiteral("320x180");
-    ASSERT_EQ(RenderCommand::run(args, &videos), 0);
-    // The last frame is drawn over the three before it: a wrong difference shows too.
-    const auto d = decode(file, 3);
-    ASSERT_TRUE(d);
-    ASSERT_FALSE(d->kept.isNull());
-    QString error;
-    const auto options = RenderCommand::parse(args, error);
-    ASSERT_TRUE(options) << error.toStdString();
-    QImage expected = RenderCommand::renderFrame(*options, 3, error);
-    ASSERT_FALSE(expected.isNull()) << error.toStdString();
-    FrameSheet::onGalleryBackdrop(expected);
-    expected = expected.convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(d->kept.size(), expected.size());
+    // GIF: a palette that missed the gold, or a wrong frame difference, fails; MP4: wrong colour
+    // coefficients (BT.601's are a level off on the backdrop) or swapped channels do. H.264
+    // keeps a quarter of the chroma, hence its wider tolerance on the small confetti.
+    struct Case {
+        const char* file;
+        double block, confetti;
+    } cases[] = {{"look.gif", 8, 5}, {"look.mp4", 40, 30}};
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QString::fromUtf8(c.file));
+        QStringList args = request(file, {"--frames", "4", "--fps", "20"});
+        args[5] = QStringLiteral("320x180");
+        ASSERT_EQ(RenderCommand::run(args, &videos), 0) << c.file;
+        // The last frame is drawn over the three before it.
+        const auto d = decode(file, 3);
+        ASSERT_TRUE(d) << c.file;
+        ASSERT_FALSE(d->kept.isNull()) << c.file;
+        QString error;
+        const auto options = RenderCommand::parse(args, error);
+        ASSERT_TRUE(options) << error.toStdString();
+        QImage expected = RenderCommand::renderFrame(*options, 3, error);
+        ASSERT_FALSE(expected.isNull()) << error.toStdString();
+        FrameSheet::onGalleryBackdrop(expected);
+        expected = expected.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(d->kept.size(), expected.size()) << c.file;
 
-    // The dither moves single pixels: compare 4x4 blocks everywhere, and the confetti (pixels
-    // far from the backdrop) on its own, where a palette that missed its gold would show.
-    double worstBlock = 0, confettiError = 0;
-    int confetti = 0;
-    const int w = expected.width(), h = expected.height();
-    for (int by = 0; by + 4 <= h; by += 4)
-        for (int bx = 0; bx + 4 <= w; bx += 4) {
-            double sum[2][3] = {};
-            for (int y = by; y < by + 4; ++y)
-                for (int x = bx; x < bx + 4; ++x) {
-                    const QRgb e = expected.pixel(x, y), g = d->kept.pixel(x, y);
-                    const int ec[3] = {qRed(e), qGreen(e), qBlue(e)};
-                    const int gc[3] = {qRed(g), qGreen(g), qBlue(g)};
-                    for (int c = 0; c < 3; ++c) {
-                        sum[0][c] += ec[c];
-                        sum[1][c] += gc[c];
+        // The dither moves single pixels: compare 4x4 blocks everywhere, and the confetti
+        // (pixels far from the backdrop) on its own.
+        double worstBlock = 0, confettiError = 0, backdropError[3] = {};
+        int confetti = 0, backdrop = 0;
+        const int w = expected.width(), h = expected.height();
+        for (int by = 0; by + 4 <= h; by += 4)
+            for (int bx = 0; bx + 4 <= w; bx += 4) {
+                double sum[2][3] = {};
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const QRgb e = expected.pixel(x, y), g = d->kept.pixel(x, y);
+                        const int ec[3] = {qRed(e), qGreen(e), qBlue(e)};
+                        const int gc[3] = {qRed(g), qGreen(g), qBlue(g)};
+                        for (int k = 0; k < 3; ++k) {
+                            sum[0][k] += ec[k];
+                            sum[1][k] += gc[k];
+                        }
+                        if (ec[0] > 120) { // gold, where the backdrop is below 90
+                            ++confetti;
+                            for (int k = 0; k < 3; ++k)
+                                confettiError += std::abs(ec[k] - gc[k]) / 3.0;
+                        }
                     }
-                    if (ec[0] > 120) { // gold, where the backdrop is below 90
-                        ++confetti;
-                        for (int c = 0; c < 3; ++c)
-                            confettiError += std::abs(ec[c] - gc[c]) / 3.0;
-                    }
+                for (int k = 0; k < 3; ++k)
+                    worstBlock = std::max(worstBlock, std::abs(sum[0][k] - sum[1][k]) / 16);
+                if (sum[0][0] < 16 * 60) { // a block of backdrop only
+                    ++backdrop;
+                    for (int k = 0; k < 3; ++k)
+                        backdropError[k] += (sum[1][k] - sum[0][k]) / 16;
                 }
-            for (int c = 0; c < 3; ++c)
-                worstBlock = std::max(worstBlock, std::abs(sum[0][c] - sum[1][c]) / 16);
-        }
-    ASSERT_GT(confetti, 200);
-    EXPECT_LT(worstBlock, 8);
-    EXPECT_LT(confettiError / confetti, 5);
+            }
+        ASSERT_GT(backdrop, 1000) << c.file;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LT(std::abs(backdropError[k] / backdrop), 1.0) << c.file << " channel " << k;
+        ASSERT_GT(confetti, 200) << c.file;
+        EXPECT_LT(worstBlock, c.block) << c.file;
+        EXPECT_LT(confettiError / confetti, c.confetti) << c.file;
+    }
 }
 
 } // namespace
