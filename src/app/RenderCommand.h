@@ -9,7 +9,9 @@
 //   jubrix render ... --frames N --fps F -o DIR      (DIR/frame-0000.png, ...)
 //   jubrix render ... [--frames N] [--fps F] -o FILE.webm | FILE.mp4 | FILE.gif
 //                 a video (without --frames: from --time to the end of the run); WebM keeps
-//                 the transparency, MP4 and GIF show the artwork over the gallery's backdrop
+//                 the transparency, MP4 and GIF show the artwork over the gallery's backdrop;
+//                 a GIF leaves out frames that would show for less than 0.02 s
+// Exports of more than a second report their progress on stderr about once a second.
 //   jubrix render --sheet DIR [--scene NAME]... [content options]
 //                 one review sheet per scene (every canvas scene without --scene): six frames
 //                 at 960x550 over the preview backdrop, at the sheet times, kept inside the run
