@@ -22,6 +22,12 @@ namespace {
 using Indices = std::vector<std::uint8_t>;
 using SharedIndices = std::shared_ptr<const Indices>;
 
+// The hundredths of a second at which frame `index` shows. Viewers slow delays under two
+// hundredths down to a tenth, so frames that would show shorter are left out instead.
+long long showsAt(long long index, double framesPerSecond) {
+    return static_cast<long long>(static_cast<double>(index) * 100.0 / framesPerSecond + 0.5);
+}
+
 // Index 255 never holds a colour: frames after the first use it for "unchanged".
 constexpr int transparentIndex = 255;
 constexpr int fittedColours = 255;
@@ -427,7 +433,7 @@ public:
             started = true;
             if (!writeHeader())
                 return false;
-        } else if (Gif::showsAt(index, fps) - Gif::showsAt(lastKept, fps) < 2) {
+        } else if (showsAt(index, fps) - showsAt(lastKept, fps) < 2) {
             return true;
         }
         lastKept = index;
@@ -457,15 +463,15 @@ public:
             if (pending.size() <= limit && pending.front().encoded.wait_for(std::chrono::seconds(
                                                0)) != std::future_status::ready)
                 break;
-            if (!writeFront(int(Gif::showsAt(pending[1].index, fps) -
-                                Gif::showsAt(pending.front().index, fps))))
+            if (!writeFront(
+                    int(showsAt(pending[1].index, fps) - showsAt(pending.front().index, fps))))
                 return false;
         }
         return true;
     }
 
     bool passOver() override {
-        if (!started || Gif::showsAt(frames, fps) - Gif::showsAt(lastKept, fps) >= 2)
+        if (!started || showsAt(frames, fps) - showsAt(lastKept, fps) >= 2)
             return false;
         ++frames;
         return true;
@@ -476,10 +482,10 @@ public:
             return true;
         if (!file || !started || !message.isEmpty())
             return fail(QStringLiteral("the video is not open"));
-        const long long end = Gif::showsAt(frames, fps);
+        const long long end = showsAt(frames, fps);
         while (!pending.empty()) {
-            const long long at = Gif::showsAt(pending.front().index, fps);
-            const long long until = pending.size() > 1 ? Gif::showsAt(pending[1].index, fps) : end;
+            const long long at = showsAt(pending.front().index, fps);
+            const long long until = pending.size() > 1 ? showsAt(pending[1].index, fps) : end;
             if (!writeFront(int(std::max(2LL, until - at))))
                 return false;
         }

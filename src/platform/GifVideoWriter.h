@@ -11,21 +11,9 @@
 
 namespace jubrix {
 
-class GifVideoWriter;
-
 // Creates `fileName` for a GIF of `size` at `framesPerSecond`; null with `error` set when the
 // file cannot be written (nothing is left behind then).
 std::unique_ptr<VideoWriter> openGifVideo(const QString& fileName, QSize size,
                                           double framesPerSecond, QString& error);
-
-namespace Gif {
-
-// The hundredths of a second at which frame `index` shows. Viewers slow delays under two
-// hundredths down to a tenth, so frames that would show shorter are left out instead.
-inline long long showsAt(long long index, double framesPerSecond) {
-    return static_cast<long long>(static_cast<double>(index) * 100.0 / framesPerSecond + 0.5);
-}
-
-} // namespace Gif
 
 } // namespace jubrix
