@@ -253,8 +253,6 @@ private:
 // is full (the same schedule as giflib, which every decoder follows).
 class Lzw {
 public:
-    Lzw() : child(std::size_t(4096) * 256, 0) {}
-
     // Appends the compressed image data (code size byte, sub-blocks, terminator) to `out`.
     void encode(const std::uint8_t* symbols, std::size_t count, std::vector<std::uint8_t>& out) {
         packed.clear();
@@ -263,11 +261,23 @@ public:
         reset();
         emit(clearCode);
         if (count > 0) {
+            std::uint32_t* const slots = table.data();
             int prefix = symbols[0];
             for (std::size_t i = 1; i < count; ++i) {
                 const int c = symbols[i];
-                const std::size_t slot = std::size_t(prefix) * 256 + std::size_t(c);
-                if (const int code = child[slot]) {
+                const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(c);
+                std::uint32_t h = (key * 2654435761u) >> (32 - tableBits);
+                int code = 0;
+                for (;; h = (h + 1) & (tableSize - 1)) {
+                    const std::uint32_t slot = slots[h];
+                    if (slot == empty)
+                        break;
+                    if (slot >> 12 == key) {
+                        code = int(slot & 0xfff);
+                        break;
+                    }
+                }
+                if (code) {
                     prefix = code;
                     continue;
                 }
@@ -276,8 +286,7 @@ public:
                     emit(clearCode);
                     reset();
                 } else {
-                    child[slot] = std::uint16_t(next++);
-                    used.push_back(std::uint32_t(slot));
+                    slots[h] = key << 12 | std::uint32_t(next++);
                 }
                 prefix = c;
             }
@@ -298,11 +307,13 @@ public:
 
 private:
     static constexpr int clearCode = 256, endCode = 257;
+    // Prefix code and symbol to code, open addressing at most half full: 32 KB that stay in
+    // the cache, where a direct 4096 x 256 table would miss on most look-ups.
+    static constexpr int tableBits = 13, tableSize = 1 << tableBits;
+    static constexpr std::uint32_t empty = ~0u;
 
     void reset() {
-        for (std::uint32_t slot : used)
-            child[slot] = 0;
-        used.clear();
+        std::fill(table.begin(), table.end(), empty);
         next = endCode + 1;
         width = 9;
     }
@@ -321,8 +332,7 @@ private:
             ++width;
     }
 
-    std::vector<std::uint16_t> child; // code of prefix + symbol, 0 when there is none
-    std::vector<std::uint32_t> used;
+    std::array<std::uint32_t, tableSize> table; // key << 12 | code
     std::vector<std::uint8_t> packed;
     std::uint64_t bits = 0;
     int bitCount = 0, next = 0, width = 9;
