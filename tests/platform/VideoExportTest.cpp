@@ -3,6 +3,7 @@
 
 #include "app/RenderCommand.h"
 #include "platform/FfmpegVideoWriter.h"
+#include "platform/GifVideoWriter.h"
 #include "render/FrameSheet.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -287,6 +289,51 @@ TEST(VideoExport, ADecodedFrameLooksLikeTheRenderedFrame) {
         ASSERT_GT(confetti, 200) << c.file;
         EXPECT_LT(worstBlock, c.block) << c.file;
         EXPECT_LT(confettiError / confetti, c.confetti) << c.file;
+    }
+}
+
+TEST(GifExport, FewColoursComeBackExactlyThroughEveryFrame) {
+    // Sixteen colours far apart get a palette entry each, and the dither never reaches the next
+    // one: every decoded pixel must be the written one. Noise fills the code table many times
+    // over, and the frames after the first change a patch, a single pixel and nothing.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("noise.gif"));
+    const int w = 200, h = 150;
+    QString error;
+    auto writer = openGifVideo(file, QSize(w, h), 10, error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    std::mt19937 random(17);
+    auto colour = [&] {
+        const int i = int(random() % 16);
+        return 0xff000000u | std::uint32_t((i & 3) * 80) << 16 | std::uint32_t((i >> 2) * 80) << 8 |
+               std::uint32_t(i % 3 * 120);
+    };
+    std::vector<std::vector<std::uint32_t>> frames(4, std::vector<std::uint32_t>(w * h));
+    for (auto& p : frames[0])
+        p = colour();
+    frames[1] = frames[0];
+    for (int y = 40; y < 90; ++y)
+        for (int x = 120; x < 190; ++x)
+            frames[1][y * w + x] = colour();
+    frames[2] = frames[1];
+    const std::uint32_t corner = frames[2][w * h - 1];
+    while (frames[2][w * h - 1] == corner)
+        frames[2][w * h - 1] = colour();
+    frames[3] = frames[2];
+    for (const auto& f : frames)
+        writer->sample(f.data(), w);
+    for (const auto& f : frames)
+        ASSERT_TRUE(writer->write(f.data(), w)) << writer->error().toStdString();
+    ASSERT_TRUE(writer->finish()) << writer->error().toStdString();
+    for (int k = 0; k < 4; ++k) {
+        const auto d = decode(file, k);
+        ASSERT_TRUE(d && !d->kept.isNull()) << k;
+        ASSERT_EQ(d->frames, 4);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += (d->kept.pixel(x, y) | 0xff000000u) != frames[k][y * w + x];
+        EXPECT_EQ(wrong, 0) << "frame " << k;
     }
 }
 
