@@ -10,6 +10,7 @@
 #include "services/VideoWriter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -192,10 +193,17 @@ std::optional<Options> parse(const QStringList& args, QString& error) {
 }
 
 QImage renderFrame(const Options& o, int index, QString& error) {
+    QImage image;
+    if (!renderFrame(o, index, image, error))
+        return {};
+    return image;
+}
+
+bool renderFrame(const Options& o, int index, QImage& image, QString& error) {
     const auto scene = sceneNamed(o.scene);
     if (!scene) {
         error = QStringLiteral("unknown scene \"%1\"").arg(o.scene);
-        return {};
+        return false;
     }
     Playback playback;
     playback.scene = *scene;
@@ -210,7 +218,7 @@ QImage renderFrame(const Options& o, int index, QString& error) {
             *o.amount, *RevenueCurrencies::fromRawValue(o.currency), *formatNamed(o.format), u".");
         if (!amount) {
             error = QStringLiteral("invalid amount \"%1\"").arg(*o.amount);
-            return {};
+            return false;
         }
         playback.revenue = *amount;
     }
@@ -224,14 +232,16 @@ QImage renderFrame(const Options& o, int index, QString& error) {
     PlaybackFrame frame = playback.frameAt(o.time + index / o.fps);
     if (o.seed)
         frame.artwork.pileSeed = *o.seed;
-    QImage image(o.width, o.height, QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != QSize(o.width, o.height) ||
+        image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(o.width, o.height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         error = QStringLiteral("cannot allocate a %1x%2 image").arg(o.width).arg(o.height);
-        return {};
+        return false;
     }
     static PlaybackView view; // one per process: keeps its buffers between frames
     view.render(frame, image, o.scale);
-    return image;
+    return true;
 }
 
 std::optional<double> runEnd(const Options& o) {
@@ -375,6 +385,64 @@ bool canCreateFile(const QString& output) {
            QFileInfo(out.absolutePath()).isWritable() && (!out.exists() || out.isWritable());
 }
 
+// A line on stderr about once a second for exports that take longer than that; stdout stays
+// quiet like the command's other modes.
+class Progress {
+public:
+    explicit Progress(int total) : total(total) { clock.start(); }
+    void done(int frames) {
+        if (clock.elapsed() < next)
+            return;
+        next = clock.elapsed() + 1000;
+        report(frames);
+    }
+    void end() {
+        if (shown && reported != total)
+            report(total);
+    }
+
+private:
+    void report(int frames) {
+        QTextStream err(stderr);
+        err << "jubrix render: " << frames << '/' << total << " frames\n";
+        err.flush();
+        shown = true;
+        reported = frames;
+    }
+    const int total;
+    QElapsedTimer clock;
+    qint64 next = 1000;
+    int reported = 0;
+    bool shown = false;
+};
+
+// `art` (premultiplied) over the opaque `backdrop` into `out`, all of one size. Most of a
+// celebration's pixels are clear or solid, which need no arithmetic.
+void overBackdrop(const QImage& art, const QImage& backdrop, QImage& out) {
+    const int w = art.width();
+    for (int y = 0; y < art.height(); ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(art.constScanLine(y));
+        const auto* b = reinterpret_cast<const std::uint32_t*>(backdrop.constScanLine(y));
+        auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = a[x], alpha = p >> 24;
+            if (alpha == 0) {
+                o[x] = b[x];
+            } else if (alpha == 255) {
+                o[x] = p;
+            } else {
+                // Two channels at a time: c + b × (255 − alpha) / 255.
+                const std::uint32_t k = 255 - alpha, q = b[x];
+                std::uint32_t rb = (q & 0xff00ffu) * k + 0x800080u;
+                rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+                std::uint32_t ag = ((q >> 8) & 0xff00ffu) * k + 0x800080u;
+                ag = (ag + ((ag >> 8) & 0xff00ffu)) & 0xff00ff00u;
+                o[x] = (p + rb + ag) | 0xff000000u;
+            }
+        }
+    }
+}
+
 int runVideo(const Options& o, VideoWriterFactory& videos,
              const std::function<int(QString)>& fail) {
     int frames = 0;
@@ -393,18 +461,53 @@ int runVideo(const Options& o, VideoWriterFactory& videos,
     if (!writer)
         return fail(error);
     const bool keepAlpha = kind && VideoWriterFactory::keepsAlpha(*kind);
+    // The view clears only what it drew last time into the image it drew before, so frames are
+    // drawn into one image and laid over the backdrop in another.
+    QImage drawn, shown, backdrop;
+    if (!keepAlpha) {
+        backdrop = QImage(o.width, o.height, QImage::Format_ARGB32_Premultiplied);
+        shown = QImage(o.width, o.height, QImage::Format_ARGB32_Premultiplied);
+        if (backdrop.isNull() || shown.isNull())
+            return fail(QStringLiteral("cannot allocate a %1x%2 image").arg(o.width).arg(o.height));
+        backdrop.fill(Qt::transparent);
+        FrameSheet::onGalleryBackdrop(backdrop);
+    }
+    auto frameAt = [&](int i) -> const QImage* {
+        if (!renderFrame(o, i, drawn, error))
+            return nullptr;
+        if (keepAlpha)
+            return &drawn;
+        overBackdrop(drawn, backdrop, shown);
+        return &shown;
+    };
+    auto pixels = [](const QImage* image) {
+        return reinterpret_cast<const std::uint32_t*>(image->constBits());
+    };
+    if (kind && VideoWriterFactory::takesSamples(*kind)) {
+        // Frames from the whole run, so colours that appear late get their place too.
+        const int samples = std::min(frames, 8);
+        for (int k = 0; k < samples; ++k) {
+            const QImage* image =
+                frameAt(int((long long)(frames - 1) * k / std::max(1, samples - 1)));
+            if (!image)
+                return fail(error); // the writer removes its unfinished file
+            writer->sample(pixels(image), image->bytesPerLine() / 4);
+        }
+    }
+    Progress progress(frames);
     for (int i = 0; i < frames; ++i) {
-        QImage image = renderFrame(o, i, error);
-        if (image.isNull())
-            return fail(error); // the writer removes its unfinished file
-        if (!keepAlpha)
-            FrameSheet::onGalleryBackdrop(image);
-        if (!writer->write(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                           image.bytesPerLine() / 4))
-            return fail(writer->error());
+        if (!writer->passOver()) {
+            const QImage* image = frameAt(i);
+            if (!image)
+                return fail(error);
+            if (!writer->write(pixels(image), image->bytesPerLine() / 4))
+                return fail(writer->error());
+        }
+        progress.done(i + 1);
     }
     if (!writer->finish())
         return fail(writer->error());
+    progress.end();
     return 0;
 }
 
@@ -510,6 +613,7 @@ int run(const QStringList& args, VideoWriterFactory* videos) {
     QString failure;
     {
         FrameEncoders encoders;
+        Progress progress(*options->frames);
         for (int i = 0; i < *options->frames && !encoders.failed(); ++i) {
             QImage image = renderFrame(*options, i, error);
             if (image.isNull()) {
@@ -520,9 +624,12 @@ int run(const QStringList& args, VideoWriterFactory* videos) {
                 dir.filePath(QStringLiteral("frame-%1.png").arg(i, 4, 10, QChar(u'0')));
             written << file;
             encoders.save(std::move(image), file);
+            progress.done(i + 1);
         }
         if (const QString bad = encoders.wait(); !bad.isEmpty() && failure.isEmpty())
             failure = QStringLiteral("cannot write \"%1\"").arg(bad);
+        if (failure.isEmpty())
+            progress.end();
     }
     if (!failure.isEmpty()) {
         // Leave nothing half-written behind.

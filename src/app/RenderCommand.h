@@ -9,7 +9,9 @@
 //   jubrix render ... --frames N --fps F -o DIR      (DIR/frame-0000.png, ...)
 //   jubrix render ... [--frames N] [--fps F] -o FILE.webm | FILE.mp4 | FILE.gif
 //                 a video (without --frames: from --time to the end of the run); WebM keeps
-//                 the transparency, MP4 and GIF show the artwork over the gallery's backdrop
+//                 the transparency, MP4 and GIF show the artwork over the gallery's backdrop;
+//                 a GIF leaves out frames that would show for less than 0.02 s
+// Exports of more than a second report their progress on stderr about once a second.
 //   jubrix render --sheet DIR [--scene NAME]... [content options]
 //                 one review sheet per scene (every canvas scene without --scene): six frames
 //                 at 960x550 over the preview backdrop, at the sheet times, kept inside the run
@@ -57,6 +59,9 @@ std::optional<Options> parse(const QStringList& args, QString& error);
 // Draws frame `index` (0 for a single picture) of the request; `error` is set and a null image
 // returned when the content arguments are invalid.
 QImage renderFrame(const Options& options, int index, QString& error);
+// The same into `target`, which keeps its pixels from one frame to the next (it is made the
+// requested size first); false with `error` set on failure.
+bool renderFrame(const Options& options, int index, QImage& target, QString& error);
 
 // The times a review sheet shows, kept inside a timed run (the last just before it ends).
 inline constexpr double sheetTimes[] = {0.5, 1.5, 3, 6, 10, 20};

@@ -1,9 +1,15 @@
 #include "platform/FfmpegVideoWriter.h"
 
+#include "platform/GifVideoWriter.h"
+
 #include <QFile>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -11,7 +17,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace jubrix {
@@ -24,12 +29,69 @@ QString describe(int code) {
     return QString::fromUtf8(text);
 }
 
+// Premultiplied ARGB32 to BT.709 studio-range 4:2:0 (with the alpha plane when `alpha`), the
+// colours players assume for HD video, in one pass without libswscale's general scaler.
+void toYuv420(const std::uint32_t* pixels, int width, int height, bool alpha, AVFrame& out) {
+    auto straight = [alpha](std::uint32_t p, int& r, int& g, int& b) {
+        r = int((p >> 16) & 0xff);
+        g = int((p >> 8) & 0xff);
+        b = int(p & 0xff);
+        const int a = int(p >> 24);
+        if (!alpha || a == 255)
+            return;
+        if (a == 0) {
+            r = g = b = 0;
+            return;
+        }
+        r = std::min(255, (r * 255 + a / 2) / a);
+        g = std::min(255, (g * 255 + a / 2) / a);
+        b = std::min(255, (b * 255 + a / 2) / a);
+    };
+    for (int y = 0; y < height; y += 2) {
+        const std::uint32_t* rows[2] = {pixels + std::ptrdiff_t(y) * width,
+                                        pixels + std::ptrdiff_t(y + 1) * width};
+        std::uint8_t* luma[2] = {out.data[0] + std::ptrdiff_t(y) * out.linesize[0],
+                                 out.data[0] + std::ptrdiff_t(y + 1) * out.linesize[0]};
+        std::uint8_t* u = out.data[1] + std::ptrdiff_t(y / 2) * out.linesize[1];
+        std::uint8_t* v = out.data[2] + std::ptrdiff_t(y / 2) * out.linesize[2];
+        std::uint8_t* opacity[2] = {nullptr, nullptr};
+        if (alpha) {
+            opacity[0] = out.data[3] + std::ptrdiff_t(y) * out.linesize[3];
+            opacity[1] = out.data[3] + std::ptrdiff_t(y + 1) * out.linesize[3];
+        }
+        for (int x = 0; x < width; x += 2) {
+            int sr = 0, sg = 0, sb = 0;
+            for (int row = 0; row < 2; ++row)
+                for (int k = 0; k < 2; ++k) {
+                    const std::uint32_t p = rows[row][x + k];
+                    int r, g, b;
+                    straight(p, r, g, b);
+                    luma[row][x + k] = std::uint8_t(((47 * r + 157 * g + 16 * b + 128) >> 8) + 16);
+                    if (alpha)
+                        opacity[row][x + k] = std::uint8_t(p >> 24);
+                    sr += r;
+                    sg += g;
+                    sb += b;
+                }
+            u[x / 2] = std::uint8_t(((-26 * sr - 87 * sg + 112 * sb + 512) >> 10) + 128);
+            v[x / 2] = std::uint8_t(((112 * sr - 102 * sg - 10 * sb + 512) >> 10) + 128);
+        }
+    }
+}
+
 class FfmpegVideoWriter final : public VideoWriter {
 public:
     ~FfmpegVideoWriter() override {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+            queued.clear();
+        }
+        changed.notify_all();
+        if (worker.joinable())
+            worker.join();
         if (format && format->pb && !(format->oformat->flags & AVFMT_NOFILE))
             avio_closep(&format->pb);
-        sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&encoder);
@@ -56,17 +118,14 @@ public:
             if (!codec)
                 codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
             break;
-        case VideoWriterFactory::Kind::gif:
-            codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
-            pixels = AV_PIX_FMT_RGB8;
+        case VideoWriterFactory::Kind::gif: // our own writer: see GifVideoWriter
             break;
         }
         if (!codec)
             return fail(QStringLiteral("this FFmpeg has no encoder for \"%1\"").arg(fileName));
         // 4:2:0 chroma needs even sides; the odd last row or column is dropped.
-        const bool subsampled = pixels != AV_PIX_FMT_RGB8;
-        const int w = subsampled ? size.width() & ~1 : size.width();
-        const int h = subsampled ? size.height() & ~1 : size.height();
+        const int w = size.width() & ~1;
+        const int h = size.height() & ~1;
         if (w <= 0 || h <= 0)
             return fail(QStringLiteral("%1x%2 is too small for a video")
                             .arg(size.width())
@@ -82,6 +141,10 @@ public:
         encoder->framerate = rate;
         encoder->time_base = av_inv_q(rate);
         encoder->gop_size = std::max(1, int(fps * 2));
+        encoder->color_range = AVCOL_RANGE_MPEG;
+        encoder->colorspace = AVCOL_SPC_BT709;
+        encoder->color_primaries = AVCOL_PRI_BT709;
+        encoder->color_trc = AVCOL_TRC_BT709;
         encoder->thread_count = 0; // as many as the machine has
         if (codec->id == AV_CODEC_ID_H264) {
             av_opt_set(encoder->priv_data, "preset", "veryfast", 0);
@@ -93,6 +156,8 @@ public:
             av_opt_set(encoder->priv_data, "deadline", "realtime", 0);
             av_opt_set(encoder->priv_data, "cpu-used", "8", 0);
             av_opt_set(encoder->priv_data, "row-mt", "1", 0);
+            // No look-ahead: libvpx otherwise readies 25 frames of buffers before the first.
+            av_opt_set(encoder->priv_data, "lag-in-frames", "0", 0);
         } else if (codec->id == AV_CODEC_ID_MPEG4) {
             encoder->bit_rate = 8'000'000;
         }
@@ -120,54 +185,49 @@ public:
         frame->height = h;
         if (av_frame_get_buffer(frame, 0) < 0)
             return fail(QStringLiteral("out of memory"));
-        // Qt's ARGB32 is B, G, R, A in memory on this little-endian machine.
-        scaler = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, pixels, SWS_BILINEAR, nullptr, nullptr,
-                                nullptr);
-        if (!scaler)
-            return fail(QStringLiteral("cannot convert frames for the encoder"));
-        straight.resize(std::size_t(w) * std::size_t(h));
+        opened = true;
         width = w;
         height = h;
         keepAlpha = VideoWriterFactory::keepsAlpha(kind);
         return true;
     }
 
+    // Frames are converted and encoded on a thread of their own while the next is drawn.
     bool write(const std::uint32_t* pixels, std::ptrdiff_t stride) override {
-        if (!scaler || finished)
+        if (!opened || finished)
             return fail(QStringLiteral("the video is not open"));
-        // Encoders take straight alpha; opaque frames need no division.
-        for (int y = 0; y < height; ++y) {
-            const std::uint32_t* src = pixels + y * stride;
-            std::uint32_t* dst = straight.data() + std::size_t(y) * std::size_t(width);
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t p = src[x], a = p >> 24;
-                if (!keepAlpha || a == 255) {
-                    dst[x] = p | 0xff000000u;
-                } else if (a == 0) {
-                    dst[x] = 0;
-                } else {
-                    auto ch = [&](int shift) {
-                        return std::min<std::uint32_t>(255,
-                                                       (((p >> shift) & 0xff) * 255 + a / 2) / a);
-                    };
-                    dst[x] = (a << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
-                }
+        std::vector<std::uint32_t> copy;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return queued.size() < 2 || stopped; });
+            if (stopped)
+                return false; // the encoder's thread set the message
+            if (!spare.empty()) {
+                copy = std::move(spare.back());
+                spare.pop_back();
             }
         }
-        if (av_frame_make_writable(frame) < 0)
-            return fail(QStringLiteral("out of memory"));
-        const std::uint8_t* planes[1] = {reinterpret_cast<const std::uint8_t*>(straight.data())};
-        const int strides[1] = {width * 4};
-        sws_scale(scaler, planes, strides, 0, height, frame->data, frame->linesize);
-        frame->pts = next++;
-        return encode(frame);
+        copy.resize(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(copy.data() + std::ptrdiff_t(y) * width, pixels + y * stride,
+                        std::size_t(width) * 4);
+        {
+            std::lock_guard lock(mutex);
+            queued.push_back(std::move(copy));
+        }
+        changed.notify_all();
+        if (!worker.joinable())
+            worker = std::thread([this] { encodeQueued(); });
+        return true;
     }
 
     bool finish() override {
         if (finished)
             return true;
-        if (!scaler)
+        if (!opened)
             return fail(QStringLiteral("the video is not open"));
+        if (!stopWorker())
+            return false;
         if (!encode(nullptr))
             return false;
         if (const int e = av_write_trailer(format); e < 0)
@@ -185,6 +245,51 @@ private:
         if (message.isEmpty())
             message = text;
         return false;
+    }
+
+    // Waits for the frames in the queue; false when one of them failed.
+    bool stopWorker() {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        changed.notify_all();
+        if (worker.joinable())
+            worker.join();
+        std::lock_guard lock(mutex);
+        return !stopped || message.isEmpty();
+    }
+
+    void encodeQueued() {
+        for (;;) {
+            std::vector<std::uint32_t> pixels;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !queued.empty() || closing; });
+                if (queued.empty())
+                    return;
+                pixels = std::move(queued.front());
+                queued.pop_front();
+            }
+            changed.notify_all();
+            const bool ok = convertAndEncode(pixels.data());
+            std::lock_guard lock(mutex);
+            spare.push_back(std::move(pixels));
+            if (!ok) {
+                stopped = true;
+                queued.clear();
+                changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    bool convertAndEncode(const std::uint32_t* pixels) {
+        if (av_frame_make_writable(frame) < 0)
+            return fail(QStringLiteral("out of memory"));
+        toYuv420(pixels, width, height, keepAlpha, *frame);
+        frame->pts = next++;
+        return encode(frame);
     }
 
     bool encode(AVFrame* f) {
@@ -209,10 +314,15 @@ private:
     AVFormatContext* format = nullptr;
     AVStream* stream = nullptr;
     AVCodecContext* encoder = nullptr;
-    SwsContext* scaler = nullptr;
+    bool opened = false;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    std::vector<std::uint32_t> straight;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<std::uint32_t>> queued; // frames waiting for the encoder
+    std::vector<std::vector<std::uint32_t>> spare;
+    bool closing = false, stopped = false;
     int width = 0, height = 0;
     bool keepAlpha = false;
     std::int64_t next = 0;
@@ -230,6 +340,8 @@ std::unique_ptr<VideoWriter> FfmpegVideoWriterFactory::open(const QString& fileN
         error = QStringLiteral("\"%1\" is not a video name (.webm, .mp4 or .gif)").arg(fileName);
         return nullptr;
     }
+    if (*kind == Kind::gif)
+        return openGifVideo(fileName, size, framesPerSecond, error);
     av_log_set_level(AV_LOG_ERROR);
     auto writer = std::make_unique<FfmpegVideoWriter>();
     if (!writer->open(fileName, *kind, size, framesPerSecond)) {
