@@ -77,7 +77,253 @@ QRect SmallFill::prepare(const QPainterPath& path, const Affine& m, const QRect&
     const QRect full(QPoint(int(std::floor(x0)), int(std::floor(y0))),
                      QPoint(int(std::ceil(x1)), int(std::ceil(y1))));
     box = full.intersected(clip);
+    convex = !box.isEmpty() && isConvex();
     return box;
+}
+
+void SmallFill::prefetchRows(const quint32* bits, int stridePixels) const {
+    // Each row of a piece is a separate cache line (and often page) of a large target; asking for
+    // them before the coverage is worked out hides most of the memory latency.
+    const int w = box.width();
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const char* line =
+            reinterpret_cast<const char*>(bits + size_t(y) * size_t(stridePixels) + box.left());
+        for (int b = 0; b < w * 4; b += 64)
+            __builtin_prefetch(line + b, 1);
+        __builtin_prefetch(line + w * 4 - 1, 1);
+    }
+}
+
+bool SmallFill::isConvex() const {
+    // Turning always the same way and going down and up once is a convex outline. Nearly straight
+    // joints (flattened curves) are let through either way: their area is far below a level.
+    if (contourEnds.size() != 1 || points.size() < 3)
+        return false;
+    const int n = int(points.size());
+    auto edgeAt = [&](int i) { return points[size_t((i + 1) % n)] - points[size_t(i)]; };
+    auto down = [](QPointF e) { return e.y() > 0 ? 1 : e.y() < 0 ? -1 : 0; };
+    int last = n - 1;
+    while (last >= 0 && down(edgeAt(last)) == 0)
+        --last;
+    if (last < 0)
+        return false;
+    int heading = down(edgeAt(last)), turns = 0;
+    QPointF prev = edgeAt(last);
+    double sense = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPointF e = edgeAt(i);
+        if (e.x() == 0 && e.y() == 0)
+            continue;
+        const double cross = prev.x() * e.y() - prev.y() * e.x();
+        const double scale = QPointF::dotProduct(prev, prev) + QPointF::dotProduct(e, e);
+        if (std::abs(cross) > 1e-9 * scale) {
+            if (sense == 0)
+                sense = cross;
+            else if ((cross > 0) != (sense > 0))
+                return false;
+        } else if (QPointF::dotProduct(prev, e) < 0) {
+            return false; // doubles back along itself
+        }
+        const int d = down(e);
+        if (d != 0 && d != heading) {
+            ++turns;
+            heading = d;
+        }
+        prev = e;
+    }
+    return turns == 2;
+}
+
+void SmallFill::addSides(std::vector<Side>& out, int from, int to, int step) const {
+    const int n = int(points.size());
+    for (int i = from; i != to;) {
+        const int j = (i + step + n) % n;
+        const QPointF a = points[size_t(i)], b = points[size_t(j)];
+        if (b.y() > a.y()) {
+            const double dxdy = (b.x() - a.x()) / (b.y() - a.y());
+            out.push_back(
+                {a.y(), b.y(), a.x(), dxdy, std::abs(dxdy) < 1e-12 ? 0.0 : 1.0 / std::abs(dxdy)});
+        }
+        i = j;
+    }
+}
+
+namespace {
+
+// Integral of min(max(s, 0), 1).
+inline double ramp(double s) {
+    return s <= 0 ? 0 : s < 1 ? 0.5 * s * s : s - 0.5;
+}
+
+// Floor and ceiling without a library call (plain x86-64 has no rounding instruction), for values
+// clamped well inside int range.
+inline int floorInt(double v) {
+    const int i = int(v);
+    return i - (v < double(i) ? 1 : 0);
+}
+inline int ceilInt(double v) {
+    const int i = int(v);
+    return i + (v > double(i) ? 1 : 0);
+}
+
+inline std::uint8_t coverByte(double v) {
+    return std::uint8_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
+}
+
+} // namespace
+
+void SmallFill::leftOf(const Piece* p, int count, int x0, int n, double* out) {
+    // A straight piece sweeps its x range evenly, so the covered share of a column it crosses is
+    // the mean of the clamped ramp over that range; columns left of it are covered for the
+    // piece's whole height, which goes in as a step.
+    double* steps = stepBuffer.data();
+    std::fill(out, out + n, 0.0);
+    std::fill(steps, steps + n + 1, 0.0);
+    for (int i = 0; i < count; ++i) {
+        const Piece& q = p[i];
+        // Far ends are clamped just outside the columns: only the columns' own values matter.
+        const int fi = floorInt(std::clamp(q.lo, x0 - 2.0, x0 + n + 2.0));
+        const int ci = ceilInt(std::clamp(q.hi, x0 - 2.0, x0 + n + 2.0));
+        const double f = fi, c = ci;
+        const int from = std::clamp(fi - x0, 0, n), to = std::clamp(ci - x0, 0, n);
+        steps[0] += q.dt;
+        steps[from] -= q.dt;
+        if (c - f <= 1 || q.dydx == 0) {
+            const double mid = 0.5 * (q.lo + q.hi);
+            for (int k = from; k < to; ++k)
+                out[k] += q.dt * std::clamp(mid - double(x0 + k), 0.0, 1.0);
+            continue;
+        }
+        // Columns wholly inside the range fall by the same amount each; only the two ends need
+        // the ramp.
+        const double start = (q.hi - 0.5 - x0) * q.dydx;
+        for (int k = from; k < to; ++k)
+            out[k] += start - k * q.dydx;
+        const int first = fi - x0, last = ci - 1 - x0;
+        if (first >= from && first < to)
+            out[first] += (ramp(q.hi - f) - ramp(q.lo - f)) * q.dydx - (start - first * q.dydx);
+        if (last >= from && last < to)
+            out[last] += ramp(q.hi - (c - 1)) * q.dydx - (start - last * q.dydx);
+    }
+    double run = 0;
+    for (int k = 0; k < n; ++k) {
+        run += steps[k];
+        out[k] += run;
+    }
+}
+
+void SmallFill::fillConvex(QImage& target, std::uint32_t color) {
+    const int n = int(points.size());
+    int top = 0, bottom = 0;
+    for (int i = 1; i < n; ++i) {
+        if (points[size_t(i)].y() < points[size_t(top)].y())
+            top = i;
+        if (points[size_t(i)].y() > points[size_t(bottom)].y())
+            bottom = i;
+    }
+    leftSides.clear();
+    rightSides.clear();
+    addSides(leftSides, top, bottom, 1);
+    addSides(rightSides, top, bottom, -1);
+    // Of the two chains from the top down, the left one has less area to its left.
+    auto moment = [](const std::vector<Side>& sides) {
+        double m = 0;
+        for (const Side& s : sides)
+            m += (s.x0 + 0.5 * s.dxdy * (s.y1 - s.y0)) * (s.y1 - s.y0);
+        return m;
+    };
+    const double ml = moment(leftSides), mr = moment(rightSides);
+    if (ml == mr)
+        return; // no area
+    if (ml > mr)
+        std::swap(leftSides, rightSides);
+
+    const double yTop = points[size_t(top)].y(), yBottom = points[size_t(bottom)].y();
+    const int w = box.width(), h = box.height();
+    if (cover.size() < size_t(w) * size_t(h) + 8)
+        cover.resize(size_t(w) * size_t(h) + 8);
+    coverRows.clear();
+    pieces.resize(leftSides.size() + rightSides.size());
+    if (areaBuffer.size() < 2 * size_t(w) + 2) {
+        areaBuffer.resize(2 * size_t(w) + 2);
+        stepBuffer.resize(size_t(w) + 1);
+    }
+    const int stridePixels = int(target.bytesPerLine() / 4);
+    auto* bits = reinterpret_cast<quint32*>(target.bits());
+    prefetchRows(bits, stridePixels);
+    const double cl = box.left(), cr = box.left() + w;
+    auto column = [&](int v) { return std::clamp(v, box.left(), box.left() + w); };
+    auto near = [&](double v) { return std::clamp(v, cl - 2, cr + 2); };
+    size_t li = 0, ri = 0, used = 0;
+    for (int y = box.top(); y < box.top() + h; ++y) {
+        const double t0 = std::max(double(y), yTop), t1 = std::min(double(y + 1), yBottom);
+        if (!(t1 > t0))
+            continue;
+        Piece* const lp = pieces.data();
+        auto collect = [&](const std::vector<Side>& sides, size_t& k, Piece* out, double& lo,
+                           double& hi) {
+            while (k < sides.size() && sides[k].y1 <= t0)
+                ++k;
+            lo = HUGE_VAL;
+            hi = -HUGE_VAL;
+            int count = 0;
+            for (size_t j = k; j < sides.size() && sides[j].y0 < t1; ++j) {
+                const Side& s = sides[j];
+                const double a = std::max(s.y0, t0), b = std::min(s.y1, t1);
+                const double xa = s.x0 + (a - s.y0) * s.dxdy, xb = s.x0 + (b - s.y0) * s.dxdy;
+                const double pl = std::min(xa, xb), ph = std::max(xa, xb);
+                out[count++] = {pl, ph, b - a, s.dydx};
+                lo = std::min(lo, pl);
+                hi = std::max(hi, ph);
+            }
+            return count;
+        };
+        double lmin, lmax, rmin, rmax;
+        const int leftCount = collect(leftSides, li, lp, lmin, lmax);
+        Piece* const rp = lp + leftCount;
+        const int rightCount = collect(rightSides, ri, rp, rmin, rmax);
+        if (leftCount == 0 || rightCount == 0)
+            continue;
+        const double height = t1 - t0;
+        std::uint8_t* out = cover.data() + used;
+        raster::CoverRow row;
+        const int x0 = column(floorInt(near(lmin)));
+        int a, b;
+        const int e = column(ceilInt(near(rmax)));
+        double* areaL = areaBuffer.data();
+        double* areaR = areaL + w + 1;
+        const int l1 = ceilInt(near(lmax)), r0 = floorInt(near(rmin));
+        if (l1 > r0) {
+            // The sides share pixels: every one needs both.
+            a = b = e;
+            leftOf(lp, leftCount, x0, e - x0, areaL);
+            leftOf(rp, rightCount, x0, e - x0, areaR);
+            for (int k = 0; k < e - x0; ++k)
+                out[k] = coverByte(areaR[k] - areaL[k]);
+        } else {
+            // Left of the right side's pixels the right side covers the row's whole height,
+            // right of the left side's the left side covers nothing.
+            a = column(l1);
+            b = column(r0);
+            leftOf(lp, leftCount, x0, a - x0, areaL);
+            leftOf(rp, rightCount, b, e - b, areaR);
+            for (int k = 0; k < a - x0; ++k)
+                out[k] = coverByte(height - areaL[k]);
+            for (int k = 0; k < e - b; ++k)
+                out[a - x0 + k] = coverByte(areaR[k]);
+            row.runCover = coverByte(height);
+        }
+        if (e == x0)
+            continue;
+        row.target = bits + size_t(y) * size_t(stridePixels) + x0;
+        row.cover = out;
+        row.left = a - x0;
+        row.run = b - a;
+        row.right = e - b;
+        used += size_t(row.left + row.right);
+        coverRows.push_back(row);
+    }
+    raster::blendRows(coverRows.data(), int(coverRows.size()), color);
 }
 
 void SmallFill::line(QPointF a, QPointF b) {
@@ -206,6 +452,11 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
 void SmallFill::fill(QImage& target, QRgb color, double opacity) {
     if (box.isEmpty())
         return;
+    const std::uint32_t scaled = byteMul(color, quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5));
+    if (convex && scanlineConvex) {
+        fillConvex(target, scaled);
+        return;
+    }
     const int w = box.width(), h = box.height(), stride = w + 2;
     const size_t cells = size_t(stride) * size_t(h);
     if (acc.size() < cells)
@@ -214,15 +465,7 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
     rowMax.assign(size_t(h), 0);
     const int stridePixels = int(target.bytesPerLine() / 4);
     auto* bits = reinterpret_cast<quint32*>(target.bits());
-    // Each row of a piece is a separate cache line (and often page) of a large target; asking for
-    // them before the edges are accumulated hides most of the memory latency.
-    for (int y = 0; y < h; ++y) {
-        const char* line = reinterpret_cast<const char*>(
-            bits + size_t(box.top() + y) * size_t(stridePixels) + box.left());
-        for (int b = 0; b < w * 4; b += 64)
-            __builtin_prefetch(line + b, 1);
-        __builtin_prefetch(line + w * 4 - 1, 1);
-    }
+    prefetchRows(bits, stridePixels);
     int begin = 0;
     for (int end : contourEnds) {
         for (int i = begin; i < end; ++i)
@@ -238,7 +481,7 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
     rows.targetStride = stridePixels;
     rows.width = w;
     rows.height = h;
-    rows.color = byteMul(color, quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5));
+    rows.color = scaled;
     raster::blendSpans(rows);
 }
 

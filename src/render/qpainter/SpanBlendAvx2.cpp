@@ -36,7 +36,87 @@ inline __m256i between(__m256i x, int lo, int hi) { // lo <= x <= hi
                             _mm256_cmpgt_epi32(_mm256_set1_epi32(hi + 1), x));
 }
 
+// Pixels with coverage `c` (eight 32-bit lanes of 0...255) source-over `color`, the lanes outside
+// `mask` left alone.
+inline void blendEight(int* dp, __m256i c, __m256i mask, __m256i color16) {
+    const __m256i zero = _mm256_setzero_si256(), max16 = _mm256_set1_epi16(255);
+    const __m256i spread = _mm256_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12,
+                                           12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
+    const __m256i cb = _mm256_shuffle_epi8(c, spread);
+    const __m256i d = _mm256_maskload_epi32(dp, mask);
+    const __m256i sLo = mul255x16(color16, _mm256_unpacklo_epi8(cb, zero));
+    const __m256i sHi = mul255x16(color16, _mm256_unpackhi_epi8(cb, zero));
+    const __m256i dLo =
+        mul255x16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(max16, alphaOf(sLo)));
+    const __m256i dHi =
+        mul255x16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(max16, alphaOf(sHi)));
+    _mm256_maskstore_epi32(
+        dp, mask, _mm256_packus_epi16(_mm256_add_epi16(sLo, dLo), _mm256_add_epi16(sHi, dHi)));
+}
+
+inline __m256i firstLanes(int n) {
+    return n >= 8 ? _mm256_set1_epi32(-1)
+                  : _mm256_cmpgt_epi32(_mm256_set1_epi32(n),
+                                       _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+void coverAvx2(std::uint32_t* dst, const std::uint8_t* cover, int n, std::uint32_t color,
+               __m256i color16) {
+    const bool opaque = (color >> 24) == 255;
+    const __m256i full = _mm256_set1_epi32(255);
+    for (int x = 0; x < n; x += 8) {
+        const __m256i mask = firstLanes(n - x);
+        const __m256i c = _mm256_and_si256(mask, _mm256_cvtepu8_epi32(_mm_loadl_epi64(
+                                                     reinterpret_cast<const __m128i*>(cover + x))));
+        if (_mm256_testz_si256(c, c))
+            continue;
+        auto* dp = reinterpret_cast<int*>(dst + x);
+        if (n - x >= 8 && opaque && _mm256_movemask_epi8(_mm256_cmpeq_epi32(c, full)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), _mm256_set1_epi32(int(color)));
+            continue;
+        }
+        blendEight(dp, c, mask, color16);
+    }
+}
+
+void runAvx2(std::uint32_t* dst, int n, std::uint32_t color, std::uint32_t c, __m256i color16) {
+    if (c == 0 || n <= 0)
+        return;
+    const __m256i zero = _mm256_setzero_si256();
+    if (c == 255 && (color >> 24) == 255) {
+        const __m256i v = _mm256_set1_epi32(int(color));
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), v);
+        if (x < n)
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + x), firstLanes(n - x), v);
+        return;
+    }
+    // One source for the whole run: scaled once, then only the destination is multiplied.
+    const __m256i s = mul255x16(color16, _mm256_set1_epi16(short(c)));
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alphaOf(s));
+    for (int x = 0; x < n; x += 8) {
+        const __m256i mask = firstLanes(n - x);
+        auto* dp = reinterpret_cast<int*>(dst + x);
+        const __m256i d = _mm256_maskload_epi32(dp, mask);
+        const __m256i lo = _mm256_add_epi16(s, mul255x16(_mm256_unpacklo_epi8(d, zero), inv));
+        const __m256i hi = _mm256_add_epi16(s, mul255x16(_mm256_unpackhi_epi8(d, zero), inv));
+        _mm256_maskstore_epi32(dp, mask, _mm256_packus_epi16(lo, hi));
+    }
+}
+
 } // namespace
+
+void blendRowsAvx2(const CoverRow* rows, int count, std::uint32_t color) {
+    const __m256i color16 =
+        _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), _mm256_setzero_si256());
+    for (int i = 0; i < count; ++i) {
+        const CoverRow& r = rows[i];
+        coverAvx2(r.target, r.cover, r.left, color, color16);
+        runAvx2(r.target + r.left, r.run, color, r.runCover, color16);
+        coverAvx2(r.target + r.left + r.run, r.cover + r.left, r.right, color, color16);
+    }
+}
 
 void blendSpansAvx2(const SpanRows& r) {
     const __m256i zero = _mm256_setzero_si256();
