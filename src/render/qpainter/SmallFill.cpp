@@ -6,8 +6,9 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace jubrix {
@@ -141,8 +142,8 @@ void SmallFill::addSides(std::vector<Side>& out, int from, int to, int step) con
         const QPointF a = points[size_t(i)], b = points[size_t(j)];
         if (b.y() > a.y()) {
             const double dxdy = (b.x() - a.x()) / (b.y() - a.y());
-            out.push_back(
-                {a.y(), b.y(), a.x(), dxdy, std::abs(dxdy) < 1e-12 ? 0.0 : 1.0 / std::abs(dxdy)});
+            const double slope = std::max(std::abs(dxdy), 1e-6);
+            out.push_back({a.y(), b.y(), a.x(), dxdy, slope, 1 / slope});
         }
         i = j;
     }
@@ -152,7 +153,8 @@ namespace {
 
 // Integral of min(max(s, 0), 1).
 inline double ramp(double s) {
-    return s <= 0 ? 0 : s < 1 ? 0.5 * s * s : s - 0.5;
+    const double c = std::min(std::max(s, 0.0), 1.0);
+    return 0.5 * c * c + std::max(s - 1, 0.0);
 }
 
 // Floor and ceiling without a library call (plain x86-64 has no rounding instruction), for values
@@ -172,44 +174,70 @@ inline std::uint8_t coverByte(double v) {
 
 } // namespace
 
-void SmallFill::leftOf(const Piece* p, int count, int x0, int n, double* out) {
-    // A straight piece sweeps its x range evenly, so the covered share of a column it crosses is
-    // the mean of the clamped ramp over that range; columns left of it are covered for the
-    // piece's whole height, which goes in as a step.
-    double* steps = stepBuffer.data();
-    std::fill(out, out + n, 0.0);
-    std::fill(steps, steps + n + 1, 0.0);
-    for (int i = 0; i < count; ++i) {
-        const Piece& q = p[i];
-        // Far ends are clamped just outside the columns: only the columns' own values matter.
-        const int fi = floorInt(std::clamp(q.lo, x0 - 2.0, x0 + n + 2.0));
-        const int ci = ceilInt(std::clamp(q.hi, x0 - 2.0, x0 + n + 2.0));
-        const double f = fi, c = ci;
-        const int from = std::clamp(fi - x0, 0, n), to = std::clamp(ci - x0, 0, n);
-        steps[0] += q.dt;
-        steps[from] -= q.dt;
-        if (c - f <= 1 || q.dydx == 0) {
-            const double mid = 0.5 * (q.lo + q.hi);
-            for (int k = from; k < to; ++k)
-                out[k] += q.dt * std::clamp(mid - double(x0 + k), 0.0, 1.0);
-            continue;
-        }
-        // Columns wholly inside the range fall by the same amount each; only the two ends need
-        // the ramp.
-        const double start = (q.hi - 0.5 - x0) * q.dydx;
-        for (int k = from; k < to; ++k)
-            out[k] += start - k * q.dydx;
-        const int first = fi - x0, last = ci - 1 - x0;
-        if (first >= from && first < to)
-            out[first] += (ramp(q.hi - f) - ramp(q.lo - f)) * q.dydx - (start - first * q.dydx);
-        if (last >= from && last < to)
-            out[last] += ramp(q.hi - (c - 1)) * q.dydx - (start - last * q.dydx);
+void SmallFill::coverBytes(double base, const Piece* add, int addCount, const Piece* sub,
+                           int subCount, int x0, int n, std::uint8_t* out) {
+    // A straight piece sweeps its x range evenly, so the share of a column left of it is the mean
+    // of the clamped ramp over that range; the same expression gives the whole height left of the
+    // piece and nothing right of it. No branches: rows differ too much to predict them.
+#if defined(__SSE2__)
+    // min and max written out: the compiler keeps the scalar ones as branches.
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
+    const __m128d full = _mm_set1_pd(255);
+    auto ramp2 = [&](__m128d v) {
+        const __m128d c = _mm_min_pd(_mm_max_pd(v, zero), one);
+        return _mm_add_pd(_mm_mul_pd(half, _mm_mul_pd(c, c)), _mm_max_pd(_mm_sub_pd(v, one), zero));
+    };
+    auto twoColumns = [&](int k) {
+        const __m128d x = _mm_set_pd(double(x0 + k + 1), double(x0 + k));
+        __m128d sum = _mm_set1_pd(base);
+        for (int i = 0; i < addCount; ++i)
+            sum =
+                _mm_add_pd(sum, _mm_mul_pd(_mm_sub_pd(ramp2(_mm_sub_pd(_mm_set1_pd(add[i].hi), x)),
+                                                      ramp2(_mm_sub_pd(_mm_set1_pd(add[i].lo), x))),
+                                           _mm_set1_pd(add[i].scale)));
+        for (int i = 0; i < subCount; ++i)
+            sum =
+                _mm_sub_pd(sum, _mm_mul_pd(_mm_sub_pd(ramp2(_mm_sub_pd(_mm_set1_pd(sub[i].hi), x)),
+                                                      ramp2(_mm_sub_pd(_mm_set1_pd(sub[i].lo), x))),
+                                           _mm_set1_pd(sub[i].scale)));
+        const __m128d c = _mm_min_pd(_mm_max_pd(sum, zero), one);
+        return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(c, full), half));
+    };
+    // Four columns at a time; `out` has room for the last four.
+    for (int k = 0; k < n; k += 4) {
+        const __m128i v = _mm_unpacklo_epi64(twoColumns(k), twoColumns(k + 2));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        const std::int32_t four = _mm_cvtsi128_si32(bytes);
+        __builtin_memcpy(out + k, &four, 4);
     }
-    double run = 0;
+#else
+    auto leftOf = [](const Piece& q, double x) {
+        return (ramp(q.hi - x) - ramp(q.lo - x)) * q.scale;
+    };
     for (int k = 0; k < n; ++k) {
-        run += steps[k];
-        out[k] += run;
+        double sum = base;
+        for (int i = 0; i < addCount; ++i)
+            sum += leftOf(add[i], x0 + k);
+        for (int i = 0; i < subCount; ++i)
+            sum -= leftOf(sub[i], x0 + k);
+        out[k] = coverByte(sum);
     }
+#endif
+}
+
+void SmallFill::sideBytes(const Piece& q, double height, int x, int n, bool left,
+                          std::uint8_t* out) {
+    // Most rows meet a side in one or two columns: the shares left of it follow directly.
+    double share[2];
+    if (n == 1) {
+        share[0] = height * (0.5 * (q.lo + q.hi) - x);
+    } else {
+        const double lo = q.lo - x, hi = q.hi - x;
+        share[0] = (hi - 0.5 - 0.5 * lo * lo) * q.scale;
+        share[1] = 0.5 * (hi - 1) * (hi - 1) * q.scale;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = coverByte(left ? height - share[k] : share[k]);
 }
 
 void SmallFill::fillConvex(QImage& target, std::uint32_t color) {
@@ -240,14 +268,10 @@ void SmallFill::fillConvex(QImage& target, std::uint32_t color) {
 
     const double yTop = points[size_t(top)].y(), yBottom = points[size_t(bottom)].y();
     const int w = box.width(), h = box.height();
-    if (cover.size() < size_t(w) * size_t(h) + 8)
-        cover.resize(size_t(w) * size_t(h) + 8);
+    if (cover.size() < size_t(w) * size_t(h) + 16)
+        cover.resize(size_t(w) * size_t(h) + 16);
     coverRows.clear();
     pieces.resize(leftSides.size() + rightSides.size());
-    if (areaBuffer.size() < 2 * size_t(w) + 2) {
-        areaBuffer.resize(2 * size_t(w) + 2);
-        stepBuffer.resize(size_t(w) + 1);
-    }
     const int stridePixels = int(target.bytesPerLine() / 4);
     auto* bits = reinterpret_cast<quint32*>(target.bits());
     prefetchRows(bits, stridePixels);
@@ -271,8 +295,10 @@ void SmallFill::fillConvex(QImage& target, std::uint32_t color) {
                 const Side& s = sides[j];
                 const double a = std::max(s.y0, t0), b = std::min(s.y1, t1);
                 const double xa = s.x0 + (a - s.y0) * s.dxdy, xb = s.x0 + (b - s.y0) * s.dxdy;
-                const double pl = std::min(xa, xb), ph = std::max(xa, xb);
-                out[count++] = {pl, ph, b - a, s.dydx};
+                // An upright piece is given a hair of width so one expression serves all.
+                const double mid = 0.5 * (xa + xb), halfWidth = 0.5 * (b - a) * s.slope;
+                const double pl = mid - halfWidth, ph = mid + halfWidth;
+                out[count++] = {pl, ph, s.scale};
                 lo = std::min(lo, pl);
                 hi = std::max(hi, ph);
             }
@@ -287,31 +313,30 @@ void SmallFill::fillConvex(QImage& target, std::uint32_t color) {
         const double height = t1 - t0;
         std::uint8_t* out = cover.data() + used;
         raster::CoverRow row;
-        const int x0 = column(floorInt(near(lmin)));
+        const int lx = floorInt(near(lmin)), rx = ceilInt(near(rmax));
+        const int x0 = column(lx);
         int a, b;
-        const int e = column(ceilInt(near(rmax)));
-        double* areaL = areaBuffer.data();
-        double* areaR = areaL + w + 1;
+        const int e = column(rx);
         const int l1 = ceilInt(near(lmax)), r0 = floorInt(near(rmin));
         if (l1 > r0) {
             // The sides share pixels: every one needs both.
             a = b = e;
-            leftOf(lp, leftCount, x0, e - x0, areaL);
-            leftOf(rp, rightCount, x0, e - x0, areaR);
-            for (int k = 0; k < e - x0; ++k)
-                out[k] = coverByte(areaR[k] - areaL[k]);
+            coverBytes(0, rp, rightCount, lp, leftCount, x0, e - x0, out);
         } else {
             // Left of the right side's pixels the right side covers the row's whole height,
             // right of the left side's the left side covers nothing.
             a = column(l1);
             b = column(r0);
-            leftOf(lp, leftCount, x0, a - x0, areaL);
-            leftOf(rp, rightCount, b, e - b, areaR);
-            for (int k = 0; k < a - x0; ++k)
-                out[k] = coverByte(height - areaL[k]);
-            for (int k = 0; k < e - b; ++k)
-                out[a - x0 + k] = coverByte(areaR[k]);
-            row.runCover = coverByte(height);
+            if (leftCount == 1 && a - x0 == l1 - lx && l1 - lx <= 2)
+                sideBytes(*lp, height, lx, l1 - lx, true, out);
+            else
+                coverBytes(height, nullptr, 0, lp, leftCount, x0, a - x0, out);
+            std::memset(out + (a - x0), coverByte(height), size_t(b - a));
+            if (rightCount == 1 && e - b == rx - r0 && rx - r0 <= 2)
+                sideBytes(*rp, height, r0, rx - r0, false, out + (b - x0));
+            else
+                coverBytes(0, rp, rightCount, nullptr, 0, b, e - b, out + (b - x0));
+            a = b = e;
         }
         if (e == x0)
             continue;

@@ -37,21 +37,26 @@ public:
 private:
     // A side of a convex outline between two vertices, going down.
     struct Side {
-        double y0, y1, x0, dxdy, dydx; // dydx is |dy/dx|, 0 for an upright side
+        double y0, y1, x0, dxdy;
+        double slope, scale; // |dxdy|, at least a hair so upright sides need no case, and 1 / it
     };
     // A side's part inside one pixel row.
     struct Piece {
         double lo, hi; // x range
-        double dt;     // height inside the row
-        double dydx;
+        double scale;  // height inside the row over the width of the range
     };
     bool isConvex() const;
     void prefetchRows(const quint32* bits, int stridePixels) const;
     void fillConvex(QImage& target, std::uint32_t color);
     void addSides(std::vector<Side>& out, int from, int to, int step) const;
-    // For columns x0 ... x0 + n - 1: how much of the row's height lies left of the chain of
-    // pieces inside the column.
-    void leftOf(const Piece* p, int count, int x0, int n, double* out);
+    // Coverage bytes of columns x0 ... x0 + n - 1: `base` plus the share of each column lying
+    // left of the `add` pieces minus that left of the `sub` pieces.
+    // The same for a row whose side is one piece within `n` (1 or 2) columns from x: the row's
+    // `height` less the share left of it for a left side, that share for a right one.
+    static void sideBytes(const Piece& q, double height, int x, int n, bool left,
+                          std::uint8_t* out);
+    static void coverBytes(double base, const Piece* add, int addCount, const Piece* sub,
+                           int subCount, int x0, int n, std::uint8_t* out);
 
     void line(QPointF a, QPointF b);
     // One piece of an edge in box coordinates, wholly inside the box's columns or wholly out.
@@ -66,7 +71,6 @@ private:
     bool convex = false;
     std::vector<Side> leftSides, rightSides;
     std::vector<Piece> pieces;
-    std::vector<double> areaBuffer, stepBuffer;
     std::vector<std::uint8_t> cover;
     std::vector<raster::CoverRow> coverRows;
 };
