@@ -6,9 +6,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
 #endif
 
 namespace jubrix {
@@ -78,277 +77,7 @@ QRect SmallFill::prepare(const QPainterPath& path, const Affine& m, const QRect&
     const QRect full(QPoint(int(std::floor(x0)), int(std::floor(y0))),
                      QPoint(int(std::ceil(x1)), int(std::ceil(y1))));
     box = full.intersected(clip);
-    convex = !box.isEmpty() && isConvex();
     return box;
-}
-
-void SmallFill::prefetchRows(const quint32* bits, int stridePixels) const {
-    // Each row of a piece is a separate cache line (and often page) of a large target; asking for
-    // them before the coverage is worked out hides most of the memory latency.
-    const int w = box.width();
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const char* line =
-            reinterpret_cast<const char*>(bits + size_t(y) * size_t(stridePixels) + box.left());
-        for (int b = 0; b < w * 4; b += 64)
-            __builtin_prefetch(line + b, 1);
-        __builtin_prefetch(line + w * 4 - 1, 1);
-    }
-}
-
-bool SmallFill::isConvex() const {
-    // Turning always the same way and going down and up once is a convex outline. Nearly straight
-    // joints (flattened curves) are let through either way: their area is far below a level.
-    if (contourEnds.size() != 1 || points.size() < 3)
-        return false;
-    const int n = int(points.size());
-    auto edgeAt = [&](int i) { return points[size_t((i + 1) % n)] - points[size_t(i)]; };
-    auto down = [](QPointF e) { return e.y() > 0 ? 1 : e.y() < 0 ? -1 : 0; };
-    int last = n - 1;
-    while (last >= 0 && down(edgeAt(last)) == 0)
-        --last;
-    if (last < 0)
-        return false;
-    int heading = down(edgeAt(last)), turns = 0;
-    QPointF prev = edgeAt(last);
-    double sense = 0;
-    for (int i = 0; i < n; ++i) {
-        const QPointF e = edgeAt(i);
-        if (e.x() == 0 && e.y() == 0)
-            continue;
-        const double cross = prev.x() * e.y() - prev.y() * e.x();
-        const double scale = QPointF::dotProduct(prev, prev) + QPointF::dotProduct(e, e);
-        if (std::abs(cross) > 1e-9 * scale) {
-            if (sense == 0)
-                sense = cross;
-            else if ((cross > 0) != (sense > 0))
-                return false;
-        } else if (QPointF::dotProduct(prev, e) < 0) {
-            return false; // doubles back along itself
-        }
-        const int d = down(e);
-        if (d != 0 && d != heading) {
-            ++turns;
-            heading = d;
-        }
-        prev = e;
-    }
-    return turns == 2;
-}
-
-void SmallFill::addSides(std::vector<Side>& out, int from, int to, int step) const {
-    const int n = int(points.size());
-    for (int i = from; i != to;) {
-        const int j = (i + step + n) % n;
-        const QPointF a = points[size_t(i)], b = points[size_t(j)];
-        if (b.y() > a.y()) {
-            const double dxdy = (b.x() - a.x()) / (b.y() - a.y());
-            const double slope = std::max(std::abs(dxdy), 1e-6);
-            out.push_back({a.y(), b.y(), a.x(), dxdy, slope, 1 / slope});
-        }
-        i = j;
-    }
-}
-
-namespace {
-
-// Integral of min(max(s, 0), 1).
-inline double ramp(double s) {
-    const double c = std::min(std::max(s, 0.0), 1.0);
-    return 0.5 * c * c + std::max(s - 1, 0.0);
-}
-
-// Floor and ceiling without a library call (plain x86-64 has no rounding instruction), for values
-// clamped well inside int range.
-inline int floorInt(double v) {
-    const int i = int(v);
-    return i - (v < double(i) ? 1 : 0);
-}
-inline int ceilInt(double v) {
-    const int i = int(v);
-    return i + (v > double(i) ? 1 : 0);
-}
-
-inline std::uint8_t coverByte(double v) {
-    return std::uint8_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
-}
-
-} // namespace
-
-void SmallFill::coverBytes(double base, const Piece* add, int addCount, const Piece* sub,
-                           int subCount, int x0, int n, std::uint8_t* out) {
-    // A straight piece sweeps its x range evenly, so the share of a column left of it is the mean
-    // of the clamped ramp over that range; the same expression gives the whole height left of the
-    // piece and nothing right of it. No branches: rows differ too much to predict them.
-#if defined(__SSE2__)
-    // min and max written out: the compiler keeps the scalar ones as branches.
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
-    const __m128d full = _mm_set1_pd(255);
-    auto ramp2 = [&](__m128d v) {
-        const __m128d c = _mm_min_pd(_mm_max_pd(v, zero), one);
-        return _mm_add_pd(_mm_mul_pd(half, _mm_mul_pd(c, c)), _mm_max_pd(_mm_sub_pd(v, one), zero));
-    };
-    auto twoColumns = [&](int k) {
-        const __m128d x = _mm_set_pd(double(x0 + k + 1), double(x0 + k));
-        __m128d sum = _mm_set1_pd(base);
-        for (int i = 0; i < addCount; ++i)
-            sum =
-                _mm_add_pd(sum, _mm_mul_pd(_mm_sub_pd(ramp2(_mm_sub_pd(_mm_set1_pd(add[i].hi), x)),
-                                                      ramp2(_mm_sub_pd(_mm_set1_pd(add[i].lo), x))),
-                                           _mm_set1_pd(add[i].scale)));
-        for (int i = 0; i < subCount; ++i)
-            sum =
-                _mm_sub_pd(sum, _mm_mul_pd(_mm_sub_pd(ramp2(_mm_sub_pd(_mm_set1_pd(sub[i].hi), x)),
-                                                      ramp2(_mm_sub_pd(_mm_set1_pd(sub[i].lo), x))),
-                                           _mm_set1_pd(sub[i].scale)));
-        const __m128d c = _mm_min_pd(_mm_max_pd(sum, zero), one);
-        return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(c, full), half));
-    };
-    // Four columns at a time; `out` has room for the last four.
-    for (int k = 0; k < n; k += 4) {
-        const __m128i v = _mm_unpacklo_epi64(twoColumns(k), twoColumns(k + 2));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-        const std::int32_t four = _mm_cvtsi128_si32(bytes);
-        __builtin_memcpy(out + k, &four, 4);
-    }
-#else
-    auto leftOf = [](const Piece& q, double x) {
-        return (ramp(q.hi - x) - ramp(q.lo - x)) * q.scale;
-    };
-    for (int k = 0; k < n; ++k) {
-        double sum = base;
-        for (int i = 0; i < addCount; ++i)
-            sum += leftOf(add[i], x0 + k);
-        for (int i = 0; i < subCount; ++i)
-            sum -= leftOf(sub[i], x0 + k);
-        out[k] = coverByte(sum);
-    }
-#endif
-}
-
-void SmallFill::sideBytes(const Piece& q, double height, int x, int n, bool left,
-                          std::uint8_t* out) {
-    // Most rows meet a side in one or two columns: the shares left of it follow directly.
-    double share[2];
-    if (n == 1) {
-        share[0] = height * (0.5 * (q.lo + q.hi) - x);
-    } else {
-        const double lo = q.lo - x, hi = q.hi - x;
-        share[0] = (hi - 0.5 - 0.5 * lo * lo) * q.scale;
-        share[1] = 0.5 * (hi - 1) * (hi - 1) * q.scale;
-    }
-    for (int k = 0; k < n; ++k)
-        out[k] = coverByte(left ? height - share[k] : share[k]);
-}
-
-void SmallFill::fillConvex(QImage& target, std::uint32_t color) {
-    const int n = int(points.size());
-    int top = 0, bottom = 0;
-    for (int i = 1; i < n; ++i) {
-        if (points[size_t(i)].y() < points[size_t(top)].y())
-            top = i;
-        if (points[size_t(i)].y() > points[size_t(bottom)].y())
-            bottom = i;
-    }
-    leftSides.clear();
-    rightSides.clear();
-    addSides(leftSides, top, bottom, 1);
-    addSides(rightSides, top, bottom, -1);
-    // Of the two chains from the top down, the left one has less area to its left.
-    auto moment = [](const std::vector<Side>& sides) {
-        double m = 0;
-        for (const Side& s : sides)
-            m += (s.x0 + 0.5 * s.dxdy * (s.y1 - s.y0)) * (s.y1 - s.y0);
-        return m;
-    };
-    const double ml = moment(leftSides), mr = moment(rightSides);
-    if (ml == mr)
-        return; // no area
-    if (ml > mr)
-        std::swap(leftSides, rightSides);
-
-    const double yTop = points[size_t(top)].y(), yBottom = points[size_t(bottom)].y();
-    const int w = box.width(), h = box.height();
-    if (cover.size() < size_t(w) * size_t(h) + 16)
-        cover.resize(size_t(w) * size_t(h) + 16);
-    coverRows.clear();
-    pieces.resize(leftSides.size() + rightSides.size());
-    const int stridePixels = int(target.bytesPerLine() / 4);
-    auto* bits = reinterpret_cast<quint32*>(target.bits());
-    prefetchRows(bits, stridePixels);
-    const double cl = box.left(), cr = box.left() + w;
-    auto column = [&](int v) { return std::clamp(v, box.left(), box.left() + w); };
-    auto near = [&](double v) { return std::clamp(v, cl - 2, cr + 2); };
-    size_t li = 0, ri = 0, used = 0;
-    for (int y = box.top(); y < box.top() + h; ++y) {
-        const double t0 = std::max(double(y), yTop), t1 = std::min(double(y + 1), yBottom);
-        if (!(t1 > t0))
-            continue;
-        Piece* const lp = pieces.data();
-        auto collect = [&](const std::vector<Side>& sides, size_t& k, Piece* out, double& lo,
-                           double& hi) {
-            while (k < sides.size() && sides[k].y1 <= t0)
-                ++k;
-            lo = HUGE_VAL;
-            hi = -HUGE_VAL;
-            int count = 0;
-            for (size_t j = k; j < sides.size() && sides[j].y0 < t1; ++j) {
-                const Side& s = sides[j];
-                const double a = std::max(s.y0, t0), b = std::min(s.y1, t1);
-                const double xa = s.x0 + (a - s.y0) * s.dxdy, xb = s.x0 + (b - s.y0) * s.dxdy;
-                // An upright piece is given a hair of width so one expression serves all.
-                const double mid = 0.5 * (xa + xb), halfWidth = 0.5 * (b - a) * s.slope;
-                const double pl = mid - halfWidth, ph = mid + halfWidth;
-                out[count++] = {pl, ph, s.scale};
-                lo = std::min(lo, pl);
-                hi = std::max(hi, ph);
-            }
-            return count;
-        };
-        double lmin, lmax, rmin, rmax;
-        const int leftCount = collect(leftSides, li, lp, lmin, lmax);
-        Piece* const rp = lp + leftCount;
-        const int rightCount = collect(rightSides, ri, rp, rmin, rmax);
-        if (leftCount == 0 || rightCount == 0)
-            continue;
-        const double height = t1 - t0;
-        std::uint8_t* out = cover.data() + used;
-        raster::CoverRow row;
-        const int lx = floorInt(near(lmin)), rx = ceilInt(near(rmax));
-        const int x0 = column(lx);
-        int a, b;
-        const int e = column(rx);
-        const int l1 = ceilInt(near(lmax)), r0 = floorInt(near(rmin));
-        if (l1 > r0) {
-            // The sides share pixels: every one needs both.
-            a = b = e;
-            coverBytes(0, rp, rightCount, lp, leftCount, x0, e - x0, out);
-        } else {
-            // Left of the right side's pixels the right side covers the row's whole height,
-            // right of the left side's the left side covers nothing.
-            a = column(l1);
-            b = column(r0);
-            if (leftCount == 1 && a - x0 == l1 - lx && l1 - lx <= 2)
-                sideBytes(*lp, height, lx, l1 - lx, true, out);
-            else
-                coverBytes(height, nullptr, 0, lp, leftCount, x0, a - x0, out);
-            std::memset(out + (a - x0), coverByte(height), size_t(b - a));
-            if (rightCount == 1 && e - b == rx - r0 && rx - r0 <= 2)
-                sideBytes(*rp, height, r0, rx - r0, false, out + (b - x0));
-            else
-                coverBytes(0, rp, rightCount, nullptr, 0, b, e - b, out + (b - x0));
-            a = b = e;
-        }
-        if (e == x0)
-            continue;
-        row.target = bits + size_t(y) * size_t(stridePixels) + x0;
-        row.cover = out;
-        row.left = a - x0;
-        row.run = b - a;
-        row.right = e - b;
-        used += size_t(row.left + row.right);
-        coverRows.push_back(row);
-    }
-    raster::blendRows(coverRows.data(), int(coverRows.size()), color);
 }
 
 void SmallFill::line(QPointF a, QPointF b) {
@@ -477,11 +206,6 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
 void SmallFill::fill(QImage& target, QRgb color, double opacity) {
     if (box.isEmpty())
         return;
-    const std::uint32_t scaled = byteMul(color, quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5));
-    if (convex && scanlineConvex) {
-        fillConvex(target, scaled);
-        return;
-    }
     const int w = box.width(), h = box.height(), stride = w + 2;
     const size_t cells = size_t(stride) * size_t(h);
     if (acc.size() < cells)
@@ -490,7 +214,15 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
     rowMax.assign(size_t(h), 0);
     const int stridePixels = int(target.bytesPerLine() / 4);
     auto* bits = reinterpret_cast<quint32*>(target.bits());
-    prefetchRows(bits, stridePixels);
+    // Each row of a piece is a separate cache line (and often page) of a large target; asking for
+    // them before the edges are accumulated hides most of the memory latency.
+    for (int y = 0; y < h; ++y) {
+        const char* line = reinterpret_cast<const char*>(
+            bits + size_t(box.top() + y) * size_t(stridePixels) + box.left());
+        for (int b = 0; b < w * 4; b += 64)
+            __builtin_prefetch(line + b, 1);
+        __builtin_prefetch(line + w * 4 - 1, 1);
+    }
     int begin = 0;
     for (int end : contourEnds) {
         for (int i = begin; i < end; ++i)
@@ -506,7 +238,7 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
     rows.targetStride = stridePixels;
     rows.width = w;
     rows.height = h;
-    rows.color = scaled;
+    rows.color = byteMul(color, quint32(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5));
     raster::blendSpans(rows);
 }
 

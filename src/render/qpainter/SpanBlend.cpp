@@ -79,15 +79,6 @@ void blendSpansPortable(const SpanRows& r) {
     }
 }
 
-void blendRowsPortable(const CoverRow* rows, int count, std::uint32_t color) {
-    for (int i = 0; i < count; ++i) {
-        const CoverRow& r = rows[i];
-        blendCover(r.target, r.cover, 0, r.left, color);
-        blendRun(r.target + r.left, r.run, color, r.runCover);
-        blendCover(r.target + r.left + r.run, r.cover + r.left, 0, r.right, color);
-    }
-}
-
 void sampleRowPortable(const ImageRow& row) {
     sampleTexels(row, 0);
 }
@@ -103,21 +94,6 @@ void sampleRow(const ImageRow& row) {
     case Level::reference:
     case Level::portable:
         sampleRowPortable(row);
-        return;
-    }
-}
-
-void blendRows(const CoverRow* rows, int count, std::uint32_t color) {
-    switch (level()) {
-    case Level::avx2:
-        blendRowsAvx2(rows, count, color);
-        return;
-    case Level::sse41:
-        blendRowsSse41(rows, count, color);
-        return;
-    case Level::reference:
-    case Level::portable:
-        blendRowsPortable(rows, count, color);
         return;
     }
 }

@@ -51,23 +51,6 @@ void blendSpansAvx2(const SpanRows& rows);
 // The kernel for `level()` (the portable one for `Level::reference`).
 void blendSpans(const SpanRows& rows);
 
-// One row of a scanline fill: coverage bytes for the pixels along the shape's left side, a run of
-// pixels sharing one coverage, then coverage bytes along its right side, all contiguous from
-// `target`. `cover` holds the `left` bytes then the `right` ones and may be read up to 8 bytes past
-// its end.
-struct CoverRow {
-    std::uint32_t* target = nullptr;
-    const std::uint8_t* cover = nullptr;
-    int left = 0, run = 0, right = 0;
-    std::uint32_t runCover = 0; // 0...255
-};
-
-void blendRowsPortable(const CoverRow* rows, int count, std::uint32_t color);
-void blendRowsSse41(const CoverRow* rows, int count, std::uint32_t color);
-void blendRowsAvx2(const CoverRow* rows, int count, std::uint32_t color);
-// The kernel for `level()`; `color` is premultiplied with opacity applied.
-void blendRows(const CoverRow* rows, int count, std::uint32_t color);
-
 // One row of a bilinear image draw: `count` pixels from `target`, the sample point starting at
 // (u, v) and moving (du, dv) per pixel, all in 16.16 texels (pixel centres already offset by half
 // a texel). Texels outside [tx0, tx1] x [ty0, ty1] count as clear. The sample, times `alpha`

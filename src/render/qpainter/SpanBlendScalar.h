@@ -47,38 +47,6 @@ inline std::int32_t blendCells(std::int32_t* cells, std::uint32_t* dst, int x, i
     return sum;
 }
 
-// `n` pixels at one coverage `c`: the source is the same for all, so it is scaled once.
-inline void blendRun(std::uint32_t* dst, int n, std::uint32_t color, std::uint32_t c) {
-    if (c == 0)
-        return;
-    if (c == 255 && (color >> 24) == 255) {
-        for (int i = 0; i < n; ++i)
-            dst[i] = color;
-        return;
-    }
-    std::uint32_t s[4];
-    for (int k = 0; k < 4; ++k)
-        s[k] = mul255((color >> (8 * k)) & 0xff, c);
-    const std::uint32_t inv = 255 - s[3];
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t d = dst[i];
-        std::uint32_t out = 0;
-        for (int k = 0; k < 4; ++k) {
-            const std::uint32_t v = s[k] + mul255((d >> (8 * k)) & 0xff, inv);
-            out |= (v > 255 ? 255 : v) << (8 * k);
-        }
-        dst[i] = out;
-    }
-}
-
-// Pixels [i, n) with a coverage byte each.
-inline void blendCover(std::uint32_t* dst, const std::uint8_t* cover, int i, int n,
-                       std::uint32_t color) {
-    for (; i < n; ++i)
-        if (cover[i] != 0)
-            dst[i] = blendPixel(color, cover[i], dst[i]);
-}
-
 // Cells edges touched past the target's right side hold only the return to zero.
 inline void clearCells(std::int32_t* cells, int from, int to) {
     for (int x = from; x < to; ++x)

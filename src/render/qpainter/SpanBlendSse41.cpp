@@ -30,71 +30,7 @@ inline __m128i byteMul16(__m128i a, __m128i k) {
         _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(128)), 8);
 }
 
-void coverSse41(std::uint32_t* dst, const std::uint8_t* cover, int n, std::uint32_t color,
-                __m128i color16) {
-    const __m128i zero = _mm_setzero_si128(), max16 = _mm_set1_epi16(255);
-    const __m128i full = _mm_set1_epi32(255);
-    const __m128i spread = _mm_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
-    const bool opaque = (color >> 24) == 255;
-    int x = 0;
-    for (; x + 4 <= n; x += 4) {
-        std::int32_t four;
-        __builtin_memcpy(&four, cover + x, 4);
-        const __m128i c = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
-        if (_mm_testz_si128(c, c))
-            continue;
-        auto* dp = reinterpret_cast<__m128i*>(dst + x);
-        if (opaque && _mm_movemask_epi8(_mm_cmpeq_epi32(c, full)) == 0xffff) {
-            _mm_storeu_si128(dp, _mm_set1_epi32(int(color)));
-            continue;
-        }
-        const __m128i cb = _mm_shuffle_epi8(c, spread);
-        const __m128i d = _mm_loadu_si128(dp);
-        const __m128i sLo = mul255x16(color16, _mm_unpacklo_epi8(cb, zero));
-        const __m128i sHi = mul255x16(color16, _mm_unpackhi_epi8(cb, zero));
-        const __m128i dLo =
-            mul255x16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(max16, alphaOf(sLo)));
-        const __m128i dHi =
-            mul255x16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(max16, alphaOf(sHi)));
-        _mm_storeu_si128(dp, _mm_packus_epi16(_mm_add_epi16(sLo, dLo), _mm_add_epi16(sHi, dHi)));
-    }
-    blendCover(dst, cover, x, n, color);
-}
-
-void runSse41(std::uint32_t* dst, int n, std::uint32_t color, std::uint32_t c, __m128i color16) {
-    if (c == 0 || n <= 0)
-        return;
-    int x = 0;
-    if (c == 255 && (color >> 24) == 255) {
-        const __m128i v = _mm_set1_epi32(int(color));
-        for (; x + 4 <= n; x += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), v);
-    } else {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i s = mul255x16(color16, _mm_set1_epi16(short(c)));
-        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alphaOf(s));
-        for (; x + 4 <= n; x += 4) {
-            auto* dp = reinterpret_cast<__m128i*>(dst + x);
-            const __m128i d = _mm_loadu_si128(dp);
-            const __m128i lo = _mm_add_epi16(s, mul255x16(_mm_unpacklo_epi8(d, zero), inv));
-            const __m128i hi = _mm_add_epi16(s, mul255x16(_mm_unpackhi_epi8(d, zero), inv));
-            _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
-        }
-    }
-    blendRun(dst + x, n - x, color, c);
-}
-
 } // namespace
-
-void blendRowsSse41(const CoverRow* rows, int count, std::uint32_t color) {
-    const __m128i color16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), _mm_setzero_si128());
-    for (int i = 0; i < count; ++i) {
-        const CoverRow& r = rows[i];
-        coverSse41(r.target, r.cover, r.left, color, color16);
-        runSse41(r.target + r.left, r.run, color, r.runCover, color16);
-        coverSse41(r.target + r.left + r.run, r.cover + r.left, r.right, color, color16);
-    }
-}
 
 void blendSpansSse41(const SpanRows& r) {
     const __m128i zero = _mm_setzero_si128();
