@@ -20,10 +20,19 @@ void SmallFill::addCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
     const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
     const double dd2 = std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2));
     const int n = std::clamp(int(std::ceil(std::sqrt(std::sqrt(dd2) * 0.75 / 0.05))), 1, 64);
-    for (int i = 1; i <= n; ++i) {
-        const double t = double(i) / n, u = 1 - t;
-        points.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    // Forward differences: three additions a point instead of the Bernstein sums; the end point
+    // is taken as given so contours close exactly.
+    const double h = 1.0 / n;
+    const QPointF a = 3 * (p1 - p2) + p3 - p0, b = 3 * (p0 - 2 * p1 + p2), c = 3 * (p1 - p0);
+    QPointF f = p0, df = ((a * h + b) * h + c) * h, d2f = (6 * a * h + 2 * b) * h * h;
+    const QPointF d3f = 6 * a * h * h * h;
+    for (int i = 1; i < n; ++i) {
+        f += df;
+        df += d2f;
+        d2f += d3f;
+        points.push_back(f);
     }
+    points.push_back(p3);
 }
 
 QRect SmallFill::prepare(const QPainterPath& path, const Affine& m, const QRect& clip) {
