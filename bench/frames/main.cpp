@@ -244,8 +244,10 @@ int checkAgainstReference(const QString& only) {
         raster::forceLevel(fast);
         const Difference d = difference(a, b);
         worst = std::max(worst, d.worst);
-        std::printf("%-36s %4dx%-5d %7d %8.3f %10lld %10lld\n", name, size.width(), size.height(),
-                    d.worst, d.mean, d.over, d.drawn);
+        // An empty reference compares nothing: say so rather than print a clean zero.
+        std::printf("%-36s %4dx%-5d %7d %8.3f %10lld %10lld%s\n", name, size.width(), size.height(),
+                    d.worst, d.mean, d.over, d.drawn,
+                    d.drawn == 0 ? "  (nothing drawn: resources missing beside the program?)" : "");
         std::fflush(stdout);
     };
     const QSize hd(1920, 1080);

@@ -286,6 +286,34 @@ TEST(Raster, ThrowAndStressFramesMatchTheReference) {
     }
 }
 
+// The fill keeps its buffers from shape to shape: whatever a shape leaves in them would show in
+// the next one, so a shape drawn after the whole table must come out as it does on its own.
+TEST(Raster, AFillLeavesNothingBehindForTheNext) {
+    rendertest::ensureGuiApp();
+    LevelGuard guard;
+    const QImage start = background(QSize(100, 100));
+    const Shape probe{"probe", Path::ellipse(QRectF(-0.5, -0.5, 1, 1)), 70, {50, 50}};
+    for (Level l : fastLevels()) {
+        auto drawProbe = [&](Surface& s) { drawShape(s, probe, 0.3, glass); };
+        const QImage alone = drawAt(l, start, drawProbe);
+        PainterSurface backend;
+        SurfaceEnvironment env;
+        QImage scratch = start.copy();
+        Surface s = backend.begin(scratch, &env);
+        for (const Shape& shape : shapes())
+            for (int step = 0; step < 9; ++step) {
+                Surface piece = s;
+                drawShape(piece, shape, step * 0.37, paper);
+            }
+        backend.end();
+        QImage after = start.copy();
+        Surface t = backend.begin(after, &env);
+        drawProbe(t);
+        backend.end();
+        EXPECT_EQ(compare(after, alone, start).worst, 0) << raster::levelName(l);
+    }
+}
+
 TEST(Raster, UnsupportedLevelsAreLoweredToWhatTheCpuRuns) {
     LevelGuard guard;
     EXPECT_EQ(raster::forceLevel(Level::avx2), raster::bestLevel());

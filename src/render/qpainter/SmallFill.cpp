@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace jubrix {
@@ -20,10 +20,19 @@ void SmallFill::addCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
     const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
     const double dd2 = std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2));
     const int n = std::clamp(int(std::ceil(std::sqrt(std::sqrt(dd2) * 0.75 / 0.05))), 1, 64);
-    for (int i = 1; i <= n; ++i) {
-        const double t = double(i) / n, u = 1 - t;
-        points.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    // Forward differences: three additions a point instead of the Bernstein sums; the end point
+    // is taken as given so contours close exactly.
+    const double h = 1.0 / n;
+    const QPointF a = 3 * (p1 - p2) + p3 - p0, b = 3 * (p0 - 2 * p1 + p2), c = 3 * (p1 - p0);
+    QPointF f = p0, df = ((a * h + b) * h + c) * h, d2f = (6 * a * h + 2 * b) * h * h;
+    const QPointF d3f = 6 * a * h * h * h;
+    for (int i = 1; i < n; ++i) {
+        f += df;
+        df += d2f;
+        d2f += d3f;
+        points.push_back(f);
     }
+    points.push_back(p3);
 }
 
 QRect SmallFill::prepare(const QPainterPath& path, const Affine& m, const QRect& clip) {
@@ -116,6 +125,22 @@ inline std::int32_t fixed(float v) {
 #endif
 }
 
+#if defined(__SSE2__)
+const __m128 one4 = _mm_set1_ps(1.0f);
+const __m128 iota = _mm_setr_ps(0, 1, 2, 3);
+
+inline __m128 clamp01(__m128 v) {
+    return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), one4);
+}
+
+// Integral of min(max(s, 0), 1), four at a time.
+inline __m128 ramp4(__m128 s) {
+    const __m128 c = clamp01(s);
+    return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_mul_ps(c, c)),
+                      _mm_max_ps(_mm_sub_ps(s, one4), _mm_setzero_ps()));
+}
+#endif
+
 // Coordinates here are inside the box, never negative: truncation is the floor.
 inline int ceilNonNegative(float v) {
     const int i = int(v);
@@ -143,7 +168,9 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
     // Curves flatten into many short pieces, most within one row: they need no slope.
     const bool oneRow = ay >= 0 && ceilNonNegative(by) - int(ay) <= 1;
     const float dxdy = oneRow ? 0.0f : (bx - ax) / (by - ay);
+#if !defined(__SSE2__)
     const float dydx = oneRow ? 0.0f : 1.0f / std::abs(dxdy); // cells per unit of x, whole rows
+#endif
     const float fw = float(w);
     float x = ax, top = ay;
     if (ay < 0) {
@@ -166,6 +193,34 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
         const int x1i = ceilNonNegative(cx1);
         rowMin[size_t(y)] = std::min(rowMin[size_t(y)], x0i);
         rowMax[size_t(y)] = std::max(rowMax[size_t(y)], std::max(x1i, x0i + 1) + 1);
+#if defined(__SSE2__)
+        // Four cells at a time and no branches (rows differ too much to predict them): the share
+        // of each pixel column right of the edge, as cumulative fixed-point values so the cells
+        // always add up to exactly d. A straight piece sweeps its x range evenly, so the share
+        // left of it is the mean of the clamped ramp over that range; a nearly upright one is
+        // taken at its middle.
+        const float width = cx1 - cx0;
+        const __m128 lo = _mm_set1_ps(cx0), hi = _mm_set1_ps(cx1);
+        const __m128 inv = _mm_set1_ps(1.0f / std::max(width, 1.0f / 64));
+        const __m128 upright = _mm_cmplt_ps(_mm_set1_ps(width), _mm_set1_ps(1.0f / 64));
+        const __m128 mid = _mm_set1_ps(0.5f * (cx0 + cx1));
+        const __m128 height = _mm_set1_ps(float(d));
+        __m128i carry = _mm_setzero_si128();
+        for (int k = x0i; k <= x1i; k += 4) {
+            const __m128 column = _mm_add_ps(_mm_set1_ps(float(k)), iota);
+            const __m128 swept = _mm_mul_ps(
+                _mm_sub_ps(ramp4(_mm_sub_ps(hi, column)), ramp4(_mm_sub_ps(lo, column))), inv);
+            const __m128 atMiddle = clamp01(_mm_sub_ps(mid, column));
+            const __m128 left =
+                _mm_or_ps(_mm_and_ps(upright, atMiddle), _mm_andnot_ps(upright, swept));
+            const __m128i q = _mm_cvtps_epi32(_mm_mul_ps(height, _mm_sub_ps(one4, left)));
+            const __m128i before = _mm_or_si128(_mm_slli_si128(q, 4), carry);
+            auto* cells = reinterpret_cast<__m128i*>(row + k);
+            _mm_storeu_si128(cells,
+                             _mm_add_epi32(_mm_loadu_si128(cells), _mm_sub_epi32(q, before)));
+            carry = _mm_srli_si128(q, 12);
+        }
+#else
         if (x1i <= x0i + 1) {
             const float xmf = 0.5f * (cx0 + cx1) - float(x0i);
             const std::int32_t left = fixed(float(d) * (1 - xmf));
@@ -200,6 +255,7 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
             given += v;
         }
         row[x1i] += d - given;
+#endif
     }
 }
 
@@ -207,7 +263,8 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
     if (box.isEmpty())
         return;
     const int w = box.width(), h = box.height(), stride = w + 2;
-    const size_t cells = size_t(stride) * size_t(h);
+    // Edges add four cells at a time, past the last row's end too.
+    const size_t cells = size_t(stride) * size_t(h) + 4;
     if (acc.size() < cells)
         acc.resize(cells, 0);
     rowMin.assign(size_t(h), stride);
