@@ -40,7 +40,7 @@ void setRestingPicturesEnabled(bool on) {
 }
 
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
-                 void* routine) {
+                 void* routine, std::size_t minimum) {
     // Counted with the frame layers: they are canvas-sized pictures kept between frames.
     static const int registered =
         RenderCaches::add({QStringLiteral("resting pictures"), RenderCaches::budgets.layers,
@@ -67,14 +67,27 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
     for (Picture& p : pictures)
         if (p.key == key && p.image.size() == size)
             picture = &p;
-    if (!picture || picture->count > count) {
-        if (!picture)
-            picture = &*std::min_element(
-                pictures.begin(), pictures.end(),
-                [](const Picture& a, const Picture& b) { return a.used < b.used; });
+    if (picture && picture->count > count) {
+        // Fewer pieces rest than the picture holds: the burst is taking them, or a new loop of
+        // the run has begun. Redrawing the picture each frame the burst takes more would cost
+        // more than drawing what rests directly, so it is kept until so few rest that it starts
+        // over from empty.
+        if (count >= minimum)
+            return false;
+        picture->count = 0;
+        picture->image.fill(0);
+    }
+    if (count < minimum || count == 0)
+        return false;
+    if (!picture) {
+        picture =
+            &*std::min_element(pictures.begin(), pictures.end(),
+                               [](const Picture& a, const Picture& b) { return a.used < b.used; });
         if (picture->image.size() != size) {
             picture->image = QImage();
-            // Within budget: the least recently used of the others go first.
+            // Within budget: the least recently used of the others go first, and one of this
+            // size gives up its buffer instead (moving on to another key, such as the smiley's
+            // shades or the next run of a pile, then allocates nothing).
             const std::int64_t needed = std::int64_t(size.width()) * size.height() * 4;
             for (;;) {
                 std::int64_t held = 0;
@@ -86,11 +99,17 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
                 }
                 if (held + needed <= RenderCaches::budgets.layers || !oldest)
                     break;
+                if (oldest->image.size() == size)
+                    picture->image = std::move(oldest->image);
                 *oldest = Picture{};
+                if (!picture->image.isNull())
+                    break;
             }
-            if (needed > RenderCaches::budgets.layers)
-                return false;
-            picture->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            if (picture->image.isNull()) {
+                if (needed > RenderCaches::budgets.layers)
+                    return false;
+                picture->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            }
         }
         if (picture->image.isNull())
             return false;

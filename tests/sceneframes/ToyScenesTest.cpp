@@ -273,10 +273,25 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
          [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::balloon, 0, true); }},
         {"skulls again",
          [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::skull, 0, true); }},
+        // The burst takes pieces from the held picture, then the pile starts over: the picture is
+        // kept while many rest, emptied once few do, and grows again.
+        {"skulls as the burst begins",
+         [](Surface s) { frameAt<Maxxing>(5.8).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls bursting",
+         [](Surface s) { frameAt<Maxxing>(5.86).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls filling anew",
+         [](Surface s) { frameAt<Maxxing>(4.2).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls full anew",
+         [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls early in a new run",
+         [](Surface s) { frameAt<Maxxing>(1.6).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls filling in the new run",
+         [](Surface s) { frameAt<Maxxing>(4.2).maxxing(s, MaxxingToy::skull, 0, true); }},
         {"fluff filling", [](Surface s) { frameAt<VibeMaxxing>(4.4).blueFluff(s); }},
         {"fluff full", [](Surface s) { frameAt<VibeMaxxing>(5.72).blueFluff(s); }},
         {"smiley full", [](Surface s) { frameAt<VibeMaxxing>(5.72).sunglassesSmiley(s); }},
         {"smiley shades up", [](Surface s) { frameAt<VibeMaxxing>(4.7).sunglassesSmiley(s); }},
+        {"smiley shades on", [](Surface s) { frameAt<VibeMaxxing>(5.6).sunglassesSmiley(s); }},
         {"popcorn full", [](Surface s) { frameAt<PopcornPremiere>(5.72).popcornPremiere(s, 4); }},
     };
     for (const Case& c : cases) {
