@@ -7,6 +7,7 @@
 //
 //   bench_piles [--frames N] [--scene NAME] [--length SECONDS] [--phase NAME] [--size WxH]
 //               [--trace]   (every frame's time)
+//               [--cold]    (no run warm-up: sprites and pictures are made in measured frames)
 
 #include "catalog/Scenes.h"
 #include "render/SceneLayout.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     QSize onlySize;
     const QStringList args = app.arguments();
     trace = args.contains(QStringLiteral("--trace"));
+    const bool cold = args.contains(QStringLiteral("--cold"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--frames")
             frames = std::max(10, args[i + 1].toInt());
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
             QImage target(size, QImage::Format_ARGB32_Premultiplied);
             // As an overlay starts: the run is warmed up before its first frame (sprites decoded,
             // pictures allocated), then its first frames play.
-            RunWarmup::warm(p, size, 1);
+            if (!cold)
+                RunWarmup::warm(p, size, 1);
             PlaybackView view;
             for (int i = 0; i < 10; ++i)
                 view.render(p.frameAt(i / 60.0), target);

@@ -10,7 +10,9 @@
 #include "scenes/MoneyMachine.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/PopcornPremiere.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/VibeMaxxing.h"
+#include "services/RenderCaches.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,45 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
         // where a missing, misplaced or misordered piece is off by a hundred or more.
         EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 16) << c.name;
     }
+}
+
+TEST(RestingPicture, PictureTakingOverAnotherBufferShowsOnlyItsOwnPieces) {
+    // Three pictures of this size do not fit the budget together: the third key takes over the
+    // buffer of the least recently used one, which still holds that key's pieces.
+    const QSize size(2900, 2900);
+    ASSERT_GT(3 * std::int64_t(size.width()) * size.height() * 4, RenderCaches::budgets.layers);
+    ASSERT_LE(2 * std::int64_t(size.width()) * size.height() * 4, RenderCaches::budgets.layers);
+    const int pieces = 40;
+    auto drawKey = [&](QImage& target, int key, bool direct) {
+        PainterSurface painter;
+        SurfaceEnvironment environment;
+        Surface s = painter.begin(target, &environment, PainterSurface::Start::clear);
+        // Each key fills its own squares: a stale square of another key shows up as a wrong
+        // colour where this key drew nothing.
+        auto piece = [&](Surface& surface, std::size_t n) {
+            const double x = 60 * double(n) + 700 * key, y = 70 * double(n % 7) + 900 * key;
+            surface.fill(Path::rect(QRectF(x, y, 50, 50)),
+                         Color(key == 0 ? 1 : 0, key == 1 ? 1 : 0, key == 2 ? 1 : 0));
+        };
+        const RestingKey restingKey{900 + key, 0, 0, Affine(), 0, QSizeF(size)};
+        setRestingPicturesEnabled(!direct);
+        if (!drawResting(s, restingKey, pieces, piece, minimumResting))
+            for (int n = 0; n < pieces; ++n)
+                piece(s, std::size_t(n));
+        setRestingPicturesEnabled(true);
+        painter.end();
+    };
+    QImage viaPicture(size, QImage::Format_ARGB32_Premultiplied);
+    QImage direct(size, QImage::Format_ARGB32_Premultiplied);
+    for (int key : {0, 1, 2, 0}) {
+        drawKey(viaPicture, key, false);
+        drawKey(direct, key, true);
+        EXPECT_EQ(viaPicture, direct) << "key " << key;
+    }
+    for (const auto& cache : RenderCaches::report())
+        if (cache.name == u"resting pictures")
+            EXPECT_LE(cache.cost, cache.budget);
+    RenderCaches::trim();
 }
 
 TEST(Maxxing, BurstFlashRingLastsAboutHalfASecond) {
