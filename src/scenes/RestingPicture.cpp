@@ -18,6 +18,7 @@ struct Picture {
     QImage image;
     std::unique_ptr<FrameCanvas> painter;
     std::size_t count = 0;
+    std::size_t shrunkTo = 0; // the smaller count seen last, while it holds more
     std::uint64_t used = 0;
 };
 
@@ -68,15 +69,19 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         if (p.key == key && p.image.size() == size)
             picture = &p;
     if (picture && picture->count > count) {
-        // Fewer pieces rest than the picture holds: the burst is taking them, or a new loop of
-        // the run has begun. Redrawing the picture each frame the burst takes more would cost
-        // more than drawing what rests directly, so it is kept until so few rest that it starts
-        // over from empty.
-        if (count >= minimum)
+        // Fewer pieces rest than the picture holds: a burst is taking them, or the run has
+        // started again. While the count keeps falling the pieces are drawn directly (a picture
+        // redrawn every frame costs more than that); once it holds for a second frame, or so few
+        // rest that drawing them is cheap, the picture starts over.
+        if (count >= minimum && picture->shrunkTo != count) {
+            picture->shrunkTo = count;
             return false;
+        }
         picture->count = 0;
         picture->image.fill(0);
     }
+    if (picture)
+        picture->shrunkTo = 0;
     if (count < minimum || count == 0)
         return false;
     if (!picture) {

@@ -29,8 +29,8 @@ using DrawPiece = void (*)(void* routine, Surface& surface, std::size_t index);
 // Draws pieces 0 ... count - 1 through the picture: drawing only those not in it yet. False (and
 // nothing drawn) when the surface cannot take the picture unchanged (translucent, blended,
 // filtered or masked drawing), when fewer than `minimum` pieces rest, and while fewer rest than
-// the picture holds (it is kept for the pieces a burst has not reached yet, and emptied once
-// fewer than the minimum rest, as when a run starts again).
+// the picture holds and that number is still falling (a burst taking pieces from it; the
+// picture starts over once the number holds for a second call).
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
                  void* routine, std::size_t minimum);
 

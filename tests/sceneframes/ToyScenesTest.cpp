@@ -275,9 +275,12 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
          [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::balloon, 0, true); }},
         {"skulls again",
          [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::skull, 0, true); }},
-        // The burst takes pieces from the held picture, then the pile starts over: the picture is
-        // kept while many rest, emptied once few do, and grows again.
+        // The burst takes pieces from the held picture (drawn directly while the count falls,
+        // redrawn once it holds), then the pile starts over: emptied once few rest, it grows
+        // again.
         {"skulls as the burst begins",
+         [](Surface s) { frameAt<Maxxing>(5.8).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls as the burst begins, the same moment again",
          [](Surface s) { frameAt<Maxxing>(5.8).maxxing(s, MaxxingToy::skull, 0, true); }},
         {"skulls bursting",
          [](Surface s) { frameAt<Maxxing>(5.86).maxxing(s, MaxxingToy::skull, 0, true); }},
