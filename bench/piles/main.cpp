@@ -1,15 +1,18 @@
 // Toy-pile benchmark: the frame time of every toy scene through the phases of one run, at
 // 1920x1080 and 3840x2160: filling (pieces falling onto the heap), full (the heap holds) and
 // bursting (the pile flies apart until it has cleared). A run's frames are played in order after
-// a warm-up on its first frames, as an overlay plays them. Beside each phase, the share of the
-// canvas its last frame covers (so a pile that draws nothing shows up) and how much the heap grew
-// over the measured frames. Not a test: it prints.
+// the run's warm-up and its first frames, as an overlay plays them. Beside each phase, the share of
+// the canvas its last frame covers (so a pile that draws nothing shows up) and how much the heap
+// grew over the measured frames. Not a test: it prints.
 //
-//   bench_piles [--frames N] [--scene NAME] [--length SECONDS]
+//   bench_piles [--frames N] [--scene NAME] [--length SECONDS] [--phase NAME] [--size WxH]
+//               [--trace]   (every frame's time)
+//               [--cold]    (no run warm-up: sprites and pictures are made in measured frames)
 
 #include "catalog/Scenes.h"
 #include "render/SceneLayout.h"
 #include "scenes/PlaybackView.h"
+#include "scenes/RunWarmup.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -64,14 +67,24 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int frames = 120;
     double length = 12;
-    QString only;
+    bool trace = false;
+    QString only, onlyPhase;
+    QSize onlySize;
     const QStringList args = app.arguments();
+    trace = args.contains(QStringLiteral("--trace"));
+    const bool cold = args.contains(QStringLiteral("--cold"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--frames")
             frames = std::max(10, args[i + 1].toInt());
         else if (args[i] == u"--scene")
             only = args[i + 1];
-        else if (args[i] == u"--length")
+        else if (args[i] == u"--phase")
+            onlyPhase = args[i + 1];
+        else if (args[i] == u"--size") {
+            const QStringList wh = args[i + 1].split(u'x');
+            if (wh.size() == 2)
+                onlySize = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (args[i] == u"--length")
             length = std::max(3.0, args[i + 1].toDouble());
     }
     std::printf("frame time = CPU time of this thread, each phase sampled evenly; run of %.0f s\n",
@@ -95,11 +108,19 @@ int main(int argc, char** argv) {
                                 {"burst", fill, fill + SceneLayout::burstSeconds}};
         const double budget = 1000.0 / 60;
         for (QSize size : sizes) {
+            if (!onlySize.isEmpty() && size != onlySize)
+                continue;
             QImage target(size, QImage::Format_ARGB32_Premultiplied);
+            // As an overlay starts: the run is warmed up before its first frame (sprites decoded,
+            // pictures allocated), then its first frames play.
+            if (!cold)
+                RunWarmup::warm(p, size, 1);
             PlaybackView view;
             for (int i = 0; i < 10; ++i)
                 view.render(p.frameAt(i / 60.0), target);
             for (const Phase& phase : phases) {
+                if (!onlyPhase.isEmpty() && onlyPhase != QLatin1String(phase.name))
+                    continue;
                 std::vector<double> cpu;
                 const long long heap0 = heapBytes();
                 for (int i = 0; i < frames; ++i) {
@@ -108,6 +129,9 @@ int main(int argc, char** argv) {
                     const double c0 = cpuMs();
                     view.render(frame, target);
                     cpu.push_back(cpuMs() - c0);
+                    if (trace)
+                        std::printf("  t %.3f s  %.2f ms  heap %lld\n", frame.artwork.elapsed,
+                                    cpu.back(), heapBytes() - heap0);
                 }
                 const double p95 = quantile(cpu, 0.95);
                 std::printf("%-22s %4dx%-5d %-8s %7.2fms %7.2fms %7.2fms %7.2f %5.1f%% %9lld\n",

@@ -68,9 +68,10 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
     const double z = toy == MaxxingToy::heart ? 0.19 : toy == MaxxingToy::plush ? 0.1 : 0.025;
     const double gravity = balloon ? -0.14 : 0.26;
     const double burstSpeed = balloon ? 0.88 : 1;
-    // By then the bounce and squash have died to e^-8 of their size: well under a hundredth of
-    // a point, so the piece is drawn at rest.
-    const double settle = 8 / kappa;
+    // By then the bounce and squash have died to e^-5 of their size: a bounce under half a
+    // pixel on a 1080-line screen, so the piece is drawn at rest (and joins the resting picture
+    // sooner, which is what keeps a filling pile cheap).
+    const double settle = 5 / kappa;
     const std::size_t variantCount = turntable->variants.size();
     const Affine base = context.transform();
     const auto& pieces = pile->pieces;

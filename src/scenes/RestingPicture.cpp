@@ -18,6 +18,7 @@ struct Picture {
     QImage image;
     std::unique_ptr<FrameCanvas> painter;
     std::size_t count = 0;
+    std::size_t shrunkTo = 0; // the smaller count seen last, while it holds more
     std::uint64_t used = 0;
 };
 
@@ -40,7 +41,7 @@ void setRestingPicturesEnabled(bool on) {
 }
 
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
-                 void* routine) {
+                 void* routine, std::size_t minimum) {
     // Counted with the frame layers: they are canvas-sized pictures kept between frames.
     static const int registered =
         RenderCaches::add({QStringLiteral("resting pictures"), RenderCaches::budgets.layers,
@@ -67,14 +68,31 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
     for (Picture& p : pictures)
         if (p.key == key && p.image.size() == size)
             picture = &p;
-    if (!picture || picture->count > count) {
-        if (!picture)
-            picture = &*std::min_element(
-                pictures.begin(), pictures.end(),
-                [](const Picture& a, const Picture& b) { return a.used < b.used; });
+    if (picture && picture->count > count) {
+        // Fewer pieces rest than the picture holds: a burst is taking them, or the run has
+        // started again. While the count keeps falling the pieces are drawn directly (a picture
+        // redrawn every frame costs more than that); once it holds for a second frame, or so few
+        // rest that drawing them is cheap, the picture starts over.
+        if (count >= minimum && picture->shrunkTo != count) {
+            picture->shrunkTo = count;
+            return false;
+        }
+        picture->count = 0;
+        picture->image.fill(0);
+    }
+    if (picture)
+        picture->shrunkTo = 0;
+    if (count < minimum || count == 0)
+        return false;
+    if (!picture) {
+        picture =
+            &*std::min_element(pictures.begin(), pictures.end(),
+                               [](const Picture& a, const Picture& b) { return a.used < b.used; });
         if (picture->image.size() != size) {
             picture->image = QImage();
-            // Within budget: the least recently used of the others go first.
+            // Within budget: the least recently used of the others go first, and one of this
+            // size gives up its buffer instead (moving on to another key, such as the smiley's
+            // shades or the next run of a pile, then allocates nothing).
             const std::int64_t needed = std::int64_t(size.width()) * size.height() * 4;
             for (;;) {
                 std::int64_t held = 0;
@@ -86,11 +104,17 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
                 }
                 if (held + needed <= RenderCaches::budgets.layers || !oldest)
                     break;
+                if (oldest->image.size() == size)
+                    picture->image = std::move(oldest->image);
                 *oldest = Picture{};
+                if (!picture->image.isNull())
+                    break;
             }
-            if (needed > RenderCaches::budgets.layers)
-                return false;
-            picture->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            if (picture->image.isNull()) {
+                if (needed > RenderCaches::budgets.layers)
+                    return false;
+                picture->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            }
         }
         if (picture->image.isNull())
             return false;

@@ -27,16 +27,20 @@ struct RestingKey {
 using DrawPiece = void (*)(void* routine, Surface& surface, std::size_t index);
 
 // Draws pieces 0 ... count - 1 through the picture: drawing only those not in it yet. False (and
-// nothing drawn) when the surface cannot take the picture unchanged: translucent, blended,
-// filtered or masked drawing.
+// nothing drawn) when the surface cannot take the picture unchanged (translucent, blended,
+// filtered or masked drawing), when fewer than `minimum` pieces rest, and while fewer rest than
+// the picture holds and that number is still falling (a burst taking pieces from it; the
+// picture starts over once the number holds for a second call).
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
-                 void* routine);
+                 void* routine, std::size_t minimum);
 
 template <class F>
-bool drawResting(Surface& context, const RestingKey& key, std::size_t count, F& drawPiece) {
+bool drawResting(Surface& context, const RestingKey& key, std::size_t count, F& drawPiece,
+                 std::size_t minimum = 1) {
     return drawResting(
         context, key, count,
-        [](void* f, Surface& s, std::size_t n) { (*static_cast<F*>(f))(s, n); }, &drawPiece);
+        [](void* f, Surface& s, std::size_t n) { (*static_cast<F*>(f))(s, n); }, &drawPiece,
+        minimum);
 }
 
 // Fewer resting pieces than this are cheaper drawn than copied as a picture.
@@ -61,7 +65,7 @@ void drawPile(Surface& context, RestingKey key, std::size_t count, std::size_t s
         auto inPart = [&](Surface& surface, std::size_t n) { drawPiece(surface, begin + n); };
         key.routine = 2 * routine + part;
         std::size_t from = begin;
-        if (restingCount >= minimumResting && drawResting(context, key, restingCount, inPart))
+        if (drawResting(context, key, restingCount, inPart, minimumResting))
             from = begin + restingCount;
         for (std::size_t n = from; n < end; ++n)
             drawPiece(context, n);

@@ -48,8 +48,9 @@ void VibeMaxxing::blueFluff(Surface context) const {
     const Affine base = context.transform();
     const auto& pieces = pile->pieces;
 
-    // Settled (the wobble has died to e^-8 of its size) and not yet thrown by the burst.
-    auto resting = [&](std::size_t i) { return A == 0 && t - pieces[i].release - 0.78 >= 8 / 6.0; };
+    // Settled (the wobble has died to e^-5 of its size, under half a pixel at 1080 lines) and not
+    // yet thrown by the burst.
+    auto resting = [&](std::size_t i) { return A == 0 && t - pieces[i].release - 0.78 >= 5 / 6.0; };
     auto drawPiece = [&](Surface& surface, std::size_t i) {
         const PilePiece& piece = pieces[i];
         const long long n = 113LL * (long long)i;
@@ -109,10 +110,10 @@ void VibeMaxxing::sunglassesSmiley(Surface context) const {
     if (b < 1) {
         const auto pile = ToyPile::layout(MaxxingToy::button, a);
         const auto& pieces = pile->pieces;
-        // Settled (the bounce has died to e^-8 of its size), the shades not dropping and the
-        // halves not yet parting.
+        // Settled (the bounce has died to e^-5 of its size, under half a pixel at 1080 lines),
+        // the shades not dropping and the halves not yet parting.
         auto resting = [&](std::size_t i) {
-            return b == 0 && (k == 0 || k == 1) && t - pieces[i].release - 0.76 >= 8 / 7.0;
+            return b == 0 && (k == 0 || k == 1) && t - pieces[i].release - 0.76 >= 5 / 7.0;
         };
         auto drawPiece = [&](Surface& surface, std::size_t i) {
             const PilePiece& piece = pieces[i];

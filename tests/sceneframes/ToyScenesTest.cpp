@@ -10,7 +10,9 @@
 #include "scenes/MoneyMachine.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/PopcornPremiere.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/VibeMaxxing.h"
+#include "services/RenderCaches.h"
 
 #include <gtest/gtest.h>
 
@@ -273,10 +275,28 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
          [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::balloon, 0, true); }},
         {"skulls again",
          [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::skull, 0, true); }},
+        // The burst takes pieces from the held picture (drawn directly while the count falls,
+        // redrawn once it holds), then the pile starts over: emptied once few rest, it grows
+        // again.
+        {"skulls as the burst begins",
+         [](Surface s) { frameAt<Maxxing>(5.8).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls as the burst begins, the same moment again",
+         [](Surface s) { frameAt<Maxxing>(5.8).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls bursting",
+         [](Surface s) { frameAt<Maxxing>(5.86).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls filling anew",
+         [](Surface s) { frameAt<Maxxing>(4.2).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls full anew",
+         [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls early in a new run",
+         [](Surface s) { frameAt<Maxxing>(1.6).maxxing(s, MaxxingToy::skull, 0, true); }},
+        {"skulls filling in the new run",
+         [](Surface s) { frameAt<Maxxing>(4.2).maxxing(s, MaxxingToy::skull, 0, true); }},
         {"fluff filling", [](Surface s) { frameAt<VibeMaxxing>(4.4).blueFluff(s); }},
         {"fluff full", [](Surface s) { frameAt<VibeMaxxing>(5.72).blueFluff(s); }},
         {"smiley full", [](Surface s) { frameAt<VibeMaxxing>(5.72).sunglassesSmiley(s); }},
         {"smiley shades up", [](Surface s) { frameAt<VibeMaxxing>(4.7).sunglassesSmiley(s); }},
+        {"smiley shades on", [](Surface s) { frameAt<VibeMaxxing>(5.6).sunglassesSmiley(s); }},
         {"popcorn full", [](Surface s) { frameAt<PopcornPremiere>(5.72).popcornPremiere(s, 4); }},
     };
     for (const Case& c : cases) {
@@ -284,6 +304,45 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
         // where a missing, misplaced or misordered piece is off by a hundred or more.
         EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 16) << c.name;
     }
+}
+
+TEST(RestingPicture, PictureTakingOverAnotherBufferShowsOnlyItsOwnPieces) {
+    // Three pictures of this size do not fit the budget together: the third key takes over the
+    // buffer of the least recently used one, which still holds that key's pieces.
+    const QSize size(2900, 2900);
+    ASSERT_GT(3 * std::int64_t(size.width()) * size.height() * 4, RenderCaches::budgets.layers);
+    ASSERT_LE(2 * std::int64_t(size.width()) * size.height() * 4, RenderCaches::budgets.layers);
+    const int pieces = 40;
+    auto drawKey = [&](QImage& target, int key, bool direct) {
+        PainterSurface painter;
+        SurfaceEnvironment environment;
+        Surface s = painter.begin(target, &environment, PainterSurface::Start::clear);
+        // Each key fills its own squares: a stale square of another key shows up as a wrong
+        // colour where this key drew nothing.
+        auto piece = [&](Surface& surface, std::size_t n) {
+            const double x = 60 * double(n) + 700 * key, y = 70 * double(n % 7) + 900 * key;
+            surface.fill(Path::rect(QRectF(x, y, 50, 50)),
+                         Color(key == 0 ? 1 : 0, key == 1 ? 1 : 0, key == 2 ? 1 : 0));
+        };
+        const RestingKey restingKey{900 + key, 0, 0, Affine(), 0, QSizeF(size)};
+        setRestingPicturesEnabled(!direct);
+        if (!drawResting(s, restingKey, pieces, piece, minimumResting))
+            for (int n = 0; n < pieces; ++n)
+                piece(s, std::size_t(n));
+        setRestingPicturesEnabled(true);
+        painter.end();
+    };
+    QImage viaPicture(size, QImage::Format_ARGB32_Premultiplied);
+    QImage direct(size, QImage::Format_ARGB32_Premultiplied);
+    for (int key : {0, 1, 2, 0}) {
+        drawKey(viaPicture, key, false);
+        drawKey(direct, key, true);
+        EXPECT_EQ(viaPicture, direct) << "key " << key;
+    }
+    for (const auto& cache : RenderCaches::report())
+        if (cache.name == u"resting pictures")
+            EXPECT_LE(cache.cost, cache.budget);
+    RenderCaches::trim();
 }
 
 TEST(Maxxing, BurstFlashRingLastsAboutHalfASecond) {
