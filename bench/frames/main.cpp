@@ -180,9 +180,11 @@ void longRun(SceneID scene, double minutes) {
     for (long long i = 0; i < frames; ++i) {
         view.render(p.frameAt(double(i) / fps), target);
         const long long heap = heapBytes();
-        if (i == static_cast<long long>(fps))
+        // Sampled after the frame that completes the first second and the first minute; a
+        // one-minute run ends with that frame.
+        if (i + 1 == static_cast<long long>(fps))
             start = heap;
-        if (i == static_cast<long long>(60 * fps))
+        if (i + 1 == static_cast<long long>(60 * fps))
             minute = heap;
         peak = std::max(peak, heap);
     }
