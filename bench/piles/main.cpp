@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
             if (!cold)
                 RunWarmup::warm(p, size, 1);
             PlaybackView view;
+            if (!cold)
+                view.reserveFadeLayer(target);
             for (int i = 0; i < 10; ++i)
                 view.render(p.frameAt(i / 60.0), target);
             for (const Phase& phase : phases) {

@@ -74,6 +74,15 @@ void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double dis
     canvas.end();
 }
 
+void PlaybackView::reserveFadeLayer(QImage& target) {
+    if (target.isNull())
+        return;
+    Surface root = canvas.begin(target, &environment);
+    root.setOpacity(0.5);
+    root.drawLayer([](Surface&) {});
+    canvas.end();
+}
+
 void PlaybackView::paint(Surface& surface, QSizeF size, const PlaybackFrame& frame) {
     const Artwork& a = frame.artwork;
     const SceneTraits& traits = SceneRegistry::traits(a.scene);

@@ -41,6 +41,11 @@ public:
     // divided by `displayScale` points.
     void render(const PlaybackFrame& frame, QImage& target, double displayScale = 1);
 
+    // Makes the canvas-sized layer that a fading frame composes its artwork in, ahead of the
+    // run: allocated on the first fading frame it would cost that frame tens of milliseconds.
+    // Leaves `target` transparent.
+    void reserveFadeLayer(QImage& target);
+
     // Draws the artwork of `frame` on a surface whose units are points, over a view of `size`.
     // Clip scenes draw through this view's player: while an event loop runs on the calling thread
     // the clip renders on a worker and the newest finished frame is shown; otherwise (headless

@@ -101,6 +101,24 @@ TEST_P(ToyScene, FramesDependOnlyOnTheirTime) {
     }
 }
 
+// The overlay makes the fading frame's layer before the run shows: that must leave its target
+// clear and change nothing in the fade it later draws.
+TEST(PlaybackView, ReservedFadeLayerLeavesTheTargetClearAndTheFadeAsItWas) {
+    const Playback run = runOf(SceneID::likeButtons);
+    const double fading =
+        SceneLayout::fillSeconds(run.scene, run.pileLength()) + 1.95; // 0.3 s before clear
+    ASSERT_GT(run.frameAt(fading).opacity, 0);
+    ASSERT_LT(run.frameAt(fading).opacity, 1);
+    PlaybackView reserved, fresh;
+    QImage target(384, 216, QImage::Format_ARGB32_Premultiplied);
+    target.fill(qRgba(200, 0, 0, 255));
+    reserved.reserveFadeLayer(target);
+    QImage clear(target.size(), target.format());
+    clear.fill(Qt::transparent);
+    EXPECT_EQ(target, clear);
+    EXPECT_EQ(render(reserved, run, fading), render(fresh, run, fading));
+}
+
 TEST_P(ToyScene, ReduceMotionShowsTheFullPileStill) {
     const Playback run = runOf(GetParam(), true);
     const Moments at = momentsOf(run);

@@ -267,8 +267,11 @@ private:
             return;
         const double scale = window->devicePixelRatio();
         const QSize pixels = (QSizeF(window->size()) * scale).toSize();
-        if (image.size() != pixels)
+        if (image.size() != pixels) {
             image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            if (!lampView && playback.runLength)
+                view.reserveFadeLayer(image); // a timed run fades out at its end
+        }
         const double elapsed = desktop->elapsed();
         if (lampView) {
             lampView->render(HanukkahLamp::timeAt(elapsed, playback.reduceMotion), image, scale);
