@@ -78,7 +78,14 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
         const double j = s - SceneBeats::revenueImpactBeat;
         if (j >= 0 && j < 0.42) {
             const double A = h * 0.016 * std::pow(1 - j / 0.42, 3);
-            context.translateBy(0.55 * A * std::sin(84 * j), A * std::sin(61 * j));
+            // By whole device pixels: the stage's resting pictures and the curtain move as they
+            // are instead of being drawn again or resampled.
+            const Affine& m = context.transform();
+            const QPointF shake =
+                m.map(QPointF(0.55 * A * std::sin(84 * j), A * std::sin(61 * j))) -
+                m.map(QPointF(0, 0));
+            context.setTransform(Affine::translation(std::round(shake.x()), std::round(shake.y())) *
+                                 m);
         }
     }
 

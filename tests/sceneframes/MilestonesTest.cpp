@@ -259,12 +259,12 @@ TEST(ConfettiBank, SeedShapesTheHeapAndForegroundIsASubset) {
 // The landed layers come from a picture that grows a layer at a time: it must show what drawing
 // them would, whether the frames come in order, out of order or from another bank.
 TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
-    auto bank = [](SceneID scene, double s, int seed, bool foreground, bool direct) {
+    auto bank = [](SceneID scene, double s, int seed, bool foreground, bool direct, QPointF shake) {
         QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
         FrameCanvas canvas;
         SurfaceEnvironment environment;
         Surface root = canvas.begin(img, &environment);
-        root.scaleBy(0.5, 0.5);
+        root.setTransform(Affine::translation(shake.x(), shake.y()) * Affine::scale(0.5, 0.5));
         Milestones m;
         m.t = s;
         setRestingPicturesEnabled(!direct);
@@ -279,20 +279,26 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
         double s;
         int seed;
         bool foreground;
+        QPointF shake; // device pixels
     } cases[] = {
-        {"early: three layers landed, others falling", SceneID::revenue, 1.6, 7, false},
-        {"later: the picture grows", SceneID::revenue, 3.1, 7, false},
-        {"all landed", SceneID::revenue, 5.0, 7, false},
-        {"back earlier: the picture starts again", SceneID::revenue, 2.2, 7, false},
-        {"another seed on the same canvas", SceneID::revenue, 5.0, 99, false},
-        {"the foreground pass", SceneID::revenue, 5.0, 7, true},
-        {"the narrow anniversary bank", SceneID::anniversary, 4.4, 7, false},
-        {"the party palette", SceneID::winner, 5.5, 7, false},
-        {"bursting: drawn piece by piece", SceneID::winner, 6.0, 7, false},
+        {"early: three layers landed, others falling", SceneID::revenue, 1.6, 7, false, {}},
+        {"later: the picture grows", SceneID::revenue, 3.1, 7, false, {}},
+        {"all landed", SceneID::revenue, 5.0, 7, false, {}},
+        // The picture reaches beyond the canvas: the edges shifted in show the pieces there.
+        {"shaken by whole pixels: the picture moves", SceneID::revenue, 5.0, 7, false, {5, -4}},
+        {"shaken the other way, growing", SceneID::revenue, 5.2, 7, false, {-6, 6}},
+        {"shaken beyond the margin", SceneID::revenue, 5.2, 7, false, {30, 0}},
+        {"shaken by part of a pixel", SceneID::revenue, 5.2, 7, false, {2.5, 0.25}},
+        {"back earlier: the picture starts again", SceneID::revenue, 2.2, 7, false, {}},
+        {"another seed on the same canvas", SceneID::revenue, 5.0, 99, false, {}},
+        {"the foreground pass", SceneID::revenue, 5.0, 7, true, {}},
+        {"the narrow anniversary bank", SceneID::anniversary, 4.4, 7, false, {}},
+        {"the party palette", SceneID::winner, 5.5, 7, false, {}},
+        {"bursting: drawn piece by piece", SceneID::winner, 6.0, 7, false, {}},
     };
     for (const Case& c : cases) {
-        const QImage cached = bank(c.scene, c.s, c.seed, c.foreground, false);
-        const QImage direct = bank(c.scene, c.s, c.seed, c.foreground, true);
+        const QImage cached = bank(c.scene, c.s, c.seed, c.foreground, false, c.shake);
+        const QImage direct = bank(c.scene, c.s, c.seed, c.foreground, true, c.shake);
         int most = 0, covered = 0;
         for (int y = 0; y < cached.height(); ++y)
             for (int x = 0; x < cached.width(); ++x) {

@@ -2,6 +2,7 @@
 
 #include "scenes/NewYearCountdown.h"
 #include "catalog/Scenes.h"
+#include "render/Assets.h"
 #include "render/RecordingSurface.h"
 
 #include <algorithm>
@@ -102,6 +103,29 @@ TEST(Midnight2027, TransparentAtItsEnds) {
     c.t = 4;
     c.midnight2027(rec.surface());
     EXPECT_GE(rec.count(Kind::image), 4) << "the year's four digits";
+}
+
+// At 3840x2160 the fluffy landscape, its clouds and mascot stay rasterised from frame to frame:
+// once they did not fit their cache together and were rasterised again every frame.
+TEST(FluffyCountdown, ItsArtworkAt4KIsRasterisedOnce) {
+    SampleCache& cache = FestivalAssets::vectorSamples();
+    cache.clear();
+    auto frame = [](double t) {
+        RecordingSurface rec;
+        NewYearCountdown c;
+        c.w = 3840;
+        c.h = 2160;
+        c.t = t;
+        c.newYearCountdown(rec.surface(), true, false);
+        return rec.count(Kind::image);
+    };
+    EXPECT_GE(frame(1.0), 4) << "landscape, two clouds and the mascot";
+    const int rasterised = cache.insertions();
+    EXPECT_GE(cache.count(), 3);
+    frame(1.4);
+    frame(1.8);
+    EXPECT_EQ(cache.insertions(), rasterised);
+    EXPECT_LE(cache.totalCost(), cache.maxCost());
 }
 
 } // namespace
