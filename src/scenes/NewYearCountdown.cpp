@@ -12,6 +12,7 @@
 #include "scenes/Blasts.h"
 #include "scenes/NumberCelebrations.h"
 #include "scenes/SceneFamilies.h"
+#include "scenes/StillPicture.h"
 
 #include <QString>
 #include <algorithm>
@@ -78,21 +79,33 @@ void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduc
     else
         giftCountdownStage(context, M ? (t >= midnight ? 2 : 0) : e, stageTime);
 
+    if (!fluffy && t < midnight) {
+        // Every number's texture before the count starts: each would otherwise be built on the
+        // frame its second begins.
+        Surface s = context;
+        s.translateBy(0.5 * w, 0.5 * h);
+        const int pixelEm = restingPixelEm(s, 0.53 * h);
+        const Filter shadow = Filter::shadow(Color::black().opacity(0.86), 0.012 * h, 0, 0.009 * h);
+        for (int n = 0; n <= 5; ++n)
+            FoilLettering::prepare(s, {QString::number(n)}, 0.53 * h, 0.75 * w,
+                                   FoilLettering::Style::rounded, std::nullopt, pixelEm, shadow);
+    }
     if (const auto n = countdownValue(t)) {
         Surface s = context;
         s.translateBy(0.5 * w, (fluffy ? 0.3 : 0.5) * h);
         const int pixelEm = restingPixelEm(s, 0.53 * h);
         const double p = M ? 1 : 1 + 0.19 * std::exp(-7 * fract(t - 2));
         s.scaleBy(p);
-        s.addFilter(
-            Filter::shadow(Color::black().opacity(fluffy ? 0.34 : 0.86), 0.012 * h, 0, 0.009 * h));
+        const Filter shadow =
+            Filter::shadow(Color::black().opacity(fluffy ? 0.34 : 0.86), 0.012 * h, 0, 0.009 * h);
         if (fluffy) {
             const ArtworkAsset* image = art().plush[std::size_t(*n)];
             const double height = std::min(0.53 * w, 0.35 * h);
+            s.addFilter(shadow);
             FestivalAssets::illustration(s, image, height * aspect(image));
         } else {
             FoilLettering::draw(s, {QString::number(*n)}, 0.53 * h, 0.75 * w,
-                                FoilLettering::Style::rounded, std::nullopt, pixelEm);
+                                FoilLettering::Style::rounded, std::nullopt, pixelEm, shadow);
         }
     }
 
@@ -111,24 +124,42 @@ void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduc
     }
 
     if (t >= midnight) {
-        const double b = M ? 1 : 1 - 0.44 * std::exp(-5.8 * e) * std::cos(9 * e);
+        // The bounce's last thousandth is cut off: from there on the greeting holds still and
+        // comes from pictures.
+        const double bounce = 0.44 * std::exp(-5.8 * e);
+        const double b = M || bounce < 5e-4 ? 1 : 1 - bounce * std::cos(9 * e);
         Surface g = context;
         g.translateBy(0.5 * w, (fluffy ? 0.35 : 0.48) * h);
+        const Affine rest = g.transform();
         g.scaleBy(b);
         g.multiplyOpacity(M ? 1 : std::min(9 * e, 1.0));
-        g.addFilter(
-            Filter::shadow(Color::black().opacity(fluffy ? 0.32 : 0.68), 0.012 * h, 0, 0.009 * h));
+        const Filter shadow =
+            Filter::shadow(Color::black().opacity(fluffy ? 0.32 : 0.68), 0.012 * h, 0, 0.009 * h);
+        // The artwork is drawn every frame; its shadow holds still at the bounce's rest.
+        auto still = [&](Surface& s, const ArtworkAsset* image, double width, const char* what,
+                         double y) {
+            const double height = image && image->size.width() > 0
+                                      ? width * image->size.height() / image->size.width()
+                                      : 0;
+            auto draw = [&](Surface& s) { FestivalAssets::illustration(s, image, width); };
+            drawOverStillShadow(
+                s, shadow,
+                QStringLiteral("countdown %1|%2x%3").arg(QLatin1String(what)).arg(w).arg(h),
+                QRectF(-width / 2, -height / 2, width, height), rest * Affine::translation(0, y),
+                draw, draw, false);
+        };
         if (fluffy) {
-            FestivalAssets::illustration(g, art().fluffyGreeting, std::min(1.16 * h, 0.89 * w));
+            still(g, art().fluffyGreeting, std::min(1.16 * h, 0.89 * w), "greeting", 0);
         } else {
             const double E = std::min(0.29 * w, 0.48 * h);
             Surface header = g;
             header.translateBy(0, -0.6 * E);
-            FestivalAssets::illustration(header, art().header, std::min(2.9 * E, 0.82 * w));
+            still(header, art().header, std::min(2.9 * E, 0.82 * w), "header", -0.6 * E);
             Surface year = g;
             year.translateBy(0, 0.3 * E);
-            NumberCelebrations{*this}.metallicNumber(year, 2027, QStringLiteral("countdown-gold-"),
-                                                     E, 0.94 * w);
+            NumberCelebrations{*this}.metallicNumber(
+                year, 2027, QStringLiteral("countdown-gold-"), E, 0.94 * w,
+                NumberCelebrations::defaultSpacing, shadow, rest * Affine::translation(0, 0.3 * E));
         }
     }
 }

@@ -50,6 +50,8 @@ std::optional<QPoint> shiftBetween(const RestingKey& drawn, const RestingKey& wa
     moved.base.ty = wanted.base.ty;
     if (!(moved == wanted))
         return std::nullopt;
+    if (!wanted.shiftable && !(drawn.base == wanted.base))
+        return std::nullopt;
     const double dx = wanted.base.tx - drawn.base.tx, dy = wanted.base.ty - drawn.base.ty;
     if (dx != std::round(dx) || dy != std::round(dy) || std::abs(dx) > margin ||
         std::abs(dy) > margin)
@@ -86,7 +88,7 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         state.filterCount > 0 || state.hasClipPath || !state.clipMask.isNull() || size.isEmpty())
         return false;
     QMutexLocker lock(&mutex);
-    const int margin = marginFor(size);
+    const int margin = key.shiftable ? marginFor(size) : 0;
     const QSize pictureSize = size + QSize(2 * margin, 2 * margin);
     Picture* picture = nullptr;
     QPoint shift;

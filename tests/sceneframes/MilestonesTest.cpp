@@ -9,6 +9,7 @@
 #include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
+#include "scenes/StillPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,14 @@ Plaque plaqueAt(double s, const RevenueAmount& amount, bool reduceMotion = false
     return p;
 }
 
-TEST(RevenuePlaque, DropsOntoTheCentreAndLandsAtFullSize) {
+// The plaque's geometry as drawn; its picture is compared with drawing in StillPictures.
+class RevenuePlaque : public ::testing::Test {
+protected:
+    void SetUp() override { setStillPicturesEnabled(false); }
+    void TearDown() override { setStillPicturesEnabled(true); }
+};
+
+TEST_F(RevenuePlaque, DropsOntoTheCentreAndLandsAtFullSize) {
     const RevenueAmount& amount = RevenueAmount::sample();
     EXPECT_FALSE(plaqueAt(4.0, amount).drawn);
     EXPECT_FALSE(plaqueAt(4.06, amount).drawn);
@@ -124,7 +132,7 @@ TEST(RevenuePlaque, DropsOntoTheCentreAndLandsAtFullSize) {
     EXPECT_LT(still.opacity, 1);
 }
 
-TEST(RevenuePlaque, LongestAndLargestAmountsStayOnTheCanvas) {
+TEST_F(RevenuePlaque, LongestAndLargestAmountsStayOnTheCanvas) {
     // Each case builds a large lettering texture: the longest symbols with a long amount at the
     // largest size, the widest cases for the plaque's squeeze.
     for (RevenueCurrency currency :
@@ -142,7 +150,15 @@ TEST(RevenuePlaque, LongestAndLargestAmountsStayOnTheCanvas) {
     }
 }
 
-TEST(WinnerMessage, NameLandsAtItsRevealMoment) {
+// One image per line: the lines' shadows are applied as the filter here (their pictures are
+// compared with the filter in the lettering tests).
+class WinnerMessage : public ::testing::Test {
+protected:
+    void SetUp() override { FoilLettering::setShadowPicturesEnabled(false); }
+    void TearDown() override { FoilLettering::setShadowPicturesEnabled(true); }
+};
+
+TEST_F(WinnerMessage, NameLandsAtItsRevealMoment) {
     struct Case {
         std::int64_t reveal;
         double duration, seconds;
@@ -167,7 +183,7 @@ TEST(WinnerMessage, NameLandsAtItsRevealMoment) {
     }
 }
 
-TEST(WinnerMessage, LinesStackUnderTheTopEdgeWithoutAGapForAMissingTitle) {
+TEST_F(WinnerMessage, LinesStackUnderTheTopEdgeWithoutAGapForAMissingTitle) {
     auto imageTops = [](const QString& first, const QString& second) {
         MilestoneCaption caption;
         caption.first = first;
@@ -309,6 +325,56 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
             }
         EXPECT_GT(covered, 1000) << c.what;
         EXPECT_LE(most, 2) << c.what;
+    }
+}
+
+// Still content (the revenue plaque with its shadows, the birthday greeting's and the year's
+// shadows, the countdown header) comes from pictures: settled, they give the pixels drawing gives;
+// while they settle in, the shadow is the resting one resampled, which stays close.
+TEST(StillPictures, ShowWhatDrawingWould) {
+    struct Case {
+        const char* what;
+        SceneID scene;
+        double t;
+        int most; // largest difference in a channel
+    } cases[] = {
+        // Revenue times are on its eight-second story clock: the plaque lands at 4.45.
+        {"revenue plaque popping in", SceneID::revenue, 4.6, 2},
+        {"revenue plaque settled", SceneID::revenue, 5.3, 2},
+        {"birthday greeting settling", SceneID::numberedBirthday, 0.5, 48},
+        {"birthday greeting settled", SceneID::numberedBirthday, 3.0, 2},
+        {"countdown year bouncing", SceneID::foilCountdown, 8.3, 48},
+        {"countdown year settled", SceneID::foilCountdown, 10.0, 2},
+        // Shadow and artwork composited in two steps round apart by a level more.
+        {"fluffy greeting settled", SceneID::fluffyCountdown, 10.0, 3},
+    };
+    const QSize size(480, 275);
+    for (const Case& c : cases) {
+        const Playback run = runOf(c.scene);
+        const double t =
+            c.scene == SceneID::revenue ? c.t * duration(c.scene).value_or(8) / 8 : c.t;
+        PlaybackView pictured, direct;
+        const QImage a = frameOf(run, t, pictured, size);
+        setStillPicturesEnabled(false);
+        const QImage b = frameOf(run, t, direct, size);
+        setStillPicturesEnabled(true);
+        ASSERT_TRUE(hasInk(b)) << c.what;
+        int most = 0;
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                most = std::max(most, d);
+                sum += d;
+            }
+        EXPECT_LE(most, c.most) << c.what;
+        EXPECT_LT(sum / (a.width() * a.height()), 0.5) << c.what;
+        // Seeking there again through the pictures gives the same frame.
+        PlaybackView again;
+        EXPECT_EQ(frameOf(run, t, again, size), a) << c.what;
     }
 }
 

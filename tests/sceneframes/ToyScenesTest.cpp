@@ -280,9 +280,10 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
         {"popcorn full", [](Surface s) { frameAt<PopcornPremiere>(5.72).popcornPremiere(s, 4); }},
     };
     for (const Case& c : cases) {
-        // Under the clip the images are sampled by another filter: a few levels apart at most,
-        // where a missing, misplaced or misordered piece is off by a hundred or more.
-        EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 16) << c.name;
+        // Under the clip the images are sampled by another filter: a few levels apart at most
+        // (a little more where vector art comes from a sample a half octave above the drawn
+        // size), where a missing, misplaced or misordered piece is off by a hundred or more.
+        EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 20) << c.name;
     }
 }
 
