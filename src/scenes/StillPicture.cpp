@@ -63,9 +63,13 @@ bool stillPicturesEnabled() {
     return enabled;
 }
 
-void drawStill(Surface context, std::span<const Filter> filters, const QString& key,
-               const QRectF& bounds, const std::optional<Affine>& rest, DrawStill draw,
-               void* routine) {
+namespace {
+
+// Makes (or finds) the picture and, when `show`, composites it; without a picture it draws
+// directly when `show`, and does nothing otherwise.
+void still(Surface context, std::span<const Filter> filters, const QString& key,
+           const QRectF& bounds, const std::optional<Affine>& rest, DrawStill draw, void* routine,
+           bool show) {
     static const int registered =
         RenderCaches::add({QStringLiteral("still pictures"), RenderCaches::budgets.stills,
                            [] {
@@ -84,26 +88,29 @@ void drawStill(Surface context, std::span<const Filter> filters, const QString& 
     const SurfaceState& state = context.state();
     if (!enabled || state.blend != BlendMode::normal || !(state.opacity > 0) ||
         int(filters.size()) + state.filterCount > SurfaceState::maxFilters) {
-        drawDirectly(context, filters, draw, routine);
+        if (show)
+            drawDirectly(context, filters, draw, routine);
         return;
     }
     const Affine ctm = rest ? *rest : context.transform();
     const double det = ctm.a * ctm.d - ctm.b * ctm.c;
     if (!(std::abs(det) > 1e-12)) {
-        drawDirectly(context, filters, draw, routine);
+        if (show)
+            drawDirectly(context, filters, draw, routine);
         return;
     }
     const double margin = reach(filters, ctm) + 2;
-    const QRect region = ctm.mapRect(bounds)
-                             .adjusted(-margin, -margin, margin, margin)
-                             .toAlignedRect()
-                             .intersected(QRect(QPoint(0, 0), context.pixelSize()));
+    // Made at rest, the content moves from there: parts beyond the canvas may move onto it.
+    QRect region = ctm.mapRect(bounds).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    if (!rest)
+        region = region.intersected(QRect(QPoint(0, 0), context.pixelSize()));
     if (region.isEmpty())
         return;
     const double displayScale = context.environment().displayScale;
     const std::int64_t needed = std::int64_t(region.width()) * region.height() * 4;
     if (needed > RenderCaches::budgets.stills / 2) {
-        drawDirectly(context, filters, draw, routine);
+        if (show)
+            drawDirectly(context, filters, draw, routine);
         return;
     }
 
@@ -139,7 +146,8 @@ void drawStill(Surface context, std::span<const Filter> filters, const QString& 
                 made = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
             if (made.isNull()) {
                 lock.unlock();
-                drawDirectly(context, filters, draw, routine);
+                if (show)
+                    drawDirectly(context, filters, draw, routine);
                 return;
             }
             FrameCanvas canvas;
@@ -156,6 +164,8 @@ void drawStill(Surface context, std::span<const Filter> filters, const QString& 
         found->used = ++clock;
         image = found->image;
     }
+    if (!show)
+        return;
     Surface device = context;
     if (context.transform() == ctm) {
         device.setTransform(Affine());
@@ -171,6 +181,21 @@ void drawStill(Surface context, std::span<const Filter> filters, const QString& 
                          (ctm.b * ctm.tx - ctm.a * ctm.ty) / det};
     device.setTransform(context.transform() * inverse);
     device.draw(Image(image, 1).interpolation(Image::Interpolation::high), QRectF(region));
+}
+
+} // namespace
+
+void drawStill(Surface context, std::span<const Filter> filters, const QString& key,
+               const QRectF& bounds, const std::optional<Affine>& rest, DrawStill draw,
+               void* routine) {
+    still(context, filters, key, bounds, rest, draw, routine, true);
+}
+
+void prepareStill(const Surface& context, std::span<const Filter> filters, const QString& key,
+                  const QRectF& bounds, const Affine& rest, DrawStill draw, void* routine) {
+    Surface settled = context;
+    settled.setOpacity(1);
+    still(settled, filters, key, bounds, rest, draw, routine, false);
 }
 
 } // namespace jubrix

@@ -37,6 +37,11 @@ void drawStill(Surface context, std::span<const Filter> filters, const QString& 
         &draw);
 }
 
+// Makes the picture `drawStill` with these arguments and `rest` would use, drawing nothing: for
+// content about to appear, so that the frame it appears on does not make it.
+void prepareStill(const Surface& context, std::span<const Filter> filters, const QString& key,
+                  const QRectF& bounds, const Affine& rest, DrawStill draw, void* routine);
+
 // Off, still content is drawn directly every frame: tests compare the two ways.
 void setStillPicturesEnabled(bool on);
 bool stillPicturesEnabled();
@@ -46,6 +51,16 @@ bool stillPicturesEnabled();
 // glint moving over digits): the shadow of `cover` comes from a still picture made at `rest` and
 // the content is drawn over it. Under partial opacity, a blend mode or with pictures off, the
 // shadow is the filter, hidden under the content as it should be.
+template <class Cover>
+void prepareStillShadow(const Surface& context, const Filter& shadow, const QString& key,
+                        const QRectF& bounds, const Affine& rest, Cover& cover) {
+    Filter cast = shadow;
+    cast.shadowOnly = true;
+    prepareStill(
+        context, std::span(&cast, 1), key, bounds, rest,
+        [](void* f, Surface& s) { (*static_cast<Cover*>(f))(s); }, &cover);
+}
+
 template <class Cover, class Content>
 void drawOverStillShadow(Surface context, const Filter& shadow, const QString& key,
                          const QRectF& bounds, const std::optional<Affine>& rest, Cover& cover,

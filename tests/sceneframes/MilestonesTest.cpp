@@ -345,8 +345,11 @@ TEST(StillPictures, ShowWhatDrawingWould) {
         {"birthday greeting settled", SceneID::numberedBirthday, 3.0, 2},
         {"countdown year bouncing", SceneID::foilCountdown, 8.3, 48},
         {"countdown year settled", SceneID::foilCountdown, 10.0, 2},
-        // Shadow and artwork composited in two steps round apart by a level more.
-        {"fluffy greeting settled", SceneID::fluffyCountdown, 10.0, 3},
+        // The clouds' picture follows their drift, sampled once more than drawing them: their
+        // crisp edges differ by up to a sixth, the frame on average by under half a level.
+        {"fluffy clouds drifting", SceneID::fluffyCountdown, 1.0, 64},
+        {"fluffy number popping", SceneID::fluffyCountdown, 3.1, 64},
+        {"fluffy greeting settled, clouds drifted in", SceneID::fluffyCountdown, 10.0, 64},
     };
     const QSize size(480, 275);
     for (const Case& c : cases) {
