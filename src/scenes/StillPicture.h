@@ -46,11 +46,7 @@ void prepareStill(const Surface& context, std::span<const Filter> filters, const
 void setStillPicturesEnabled(bool on);
 bool stillPicturesEnabled();
 
-// Draws `content` under `shadow` (as one isolated group when `group`, else as the single drawing
-// it is) where the shadow holds still while the content changes without changing its cover (a
-// glint moving over digits): the shadow of `cover` comes from a still picture made at `rest` and
-// the content is drawn over it. Under partial opacity, a blend mode or with pictures off, the
-// shadow is the filter, hidden under the content as it should be.
+// Makes the shadow picture `drawOverStillShadow` would use, drawing nothing.
 template <class Cover>
 void prepareStillShadow(const Surface& context, const Filter& shadow, const QString& key,
                         const QRectF& bounds, const Affine& rest, Cover& cover) {
@@ -61,12 +57,19 @@ void prepareStillShadow(const Surface& context, const Filter& shadow, const QStr
         [](void* f, Surface& s) { (*static_cast<Cover*>(f))(s); }, &cover);
 }
 
+// Draws `content` under `shadow` (as one isolated group when `group`, else as the single drawing
+// it is) where the shadow holds still while the content changes without changing its cover (a
+// glint moving over digits): the shadow of `cover` comes from a still picture made at `rest` and
+// the content is drawn over it. Under partial opacity the two are one group, so that the shadow
+// stays hidden under the content as the filter's does. Under a blend mode or with pictures off,
+// the shadow is the filter.
 template <class Cover, class Content>
 void drawOverStillShadow(Surface context, const Filter& shadow, const QString& key,
                          const QRectF& bounds, const std::optional<Affine>& rest, Cover& cover,
                          Content& content, bool group = true) {
-    if (!stillPicturesEnabled() || context.opacity() < 1 ||
-        context.blendMode() != BlendMode::normal) {
+    if (!(context.opacity() > 0))
+        return;
+    if (!stillPicturesEnabled() || context.blendMode() != BlendMode::normal) {
         context.addFilter(shadow);
         if (group)
             context.drawLayer(content);
@@ -76,6 +79,13 @@ void drawOverStillShadow(Surface context, const Filter& shadow, const QString& k
     }
     Filter cast = shadow;
     cast.shadowOnly = true;
+    if (context.opacity() < 1) {
+        context.drawLayer([&](Surface& layer) {
+            drawStill(layer, std::span(&cast, 1), key, bounds, cover, rest);
+            content(layer);
+        });
+        return;
+    }
     drawStill(context, std::span(&cast, 1), key, bounds, cover, rest);
     content(context);
 }

@@ -341,6 +341,7 @@ TEST(StillPictures, ShowWhatDrawingWould) {
         // Revenue times are on its eight-second story clock: the plaque lands at 4.45.
         {"revenue plaque popping in", SceneID::revenue, 4.6, 2},
         {"revenue plaque settled", SceneID::revenue, 5.3, 2},
+        {"birthday greeting fading in", SceneID::numberedBirthday, 0.15, 48},
         {"birthday greeting settling", SceneID::numberedBirthday, 0.5, 48},
         {"birthday greeting settled", SceneID::numberedBirthday, 3.0, 2},
         {"countdown year bouncing", SceneID::foilCountdown, 8.3, 48},
