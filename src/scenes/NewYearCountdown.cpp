@@ -92,6 +92,28 @@ void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduc
             FoilLettering::prepare(s, {QString::number(n)}, 0.53 * h, 0.75 * w,
                                    FoilLettering::Style::rounded, std::nullopt, pixelEm, shadow);
     }
+    if (fluffy && t < 2) {
+        // Before the count, every plush number's artwork (at its pop's largest too) and its
+        // shadow, so that no second of the count begins by making them.
+        Surface s = context;
+        s.translateBy(0.5 * w, 0.3 * h);
+        const Affine rest = s.transform();
+        const Filter shadow = Filter::shadow(Color::black().opacity(0.34), 0.012 * h, 0, 0.009 * h);
+        Surface popped = s;
+        popped.scaleBy(1.19);
+        for (int n = 0; n <= 5; ++n) {
+            const ArtworkAsset* image = art().plush[std::size_t(n)];
+            const double height = std::min(0.53 * w, 0.35 * h);
+            const double width = height * aspect(image);
+            if (!(width > 0))
+                continue;
+            auto draw = [&](Surface& s) { FestivalAssets::illustration(s, image, width); };
+            prepareStillShadow(s, shadow,
+                               QStringLiteral("plush number|%1|%2x%3").arg(n).arg(w).arg(h),
+                               QRectF(-width / 2, -height / 2, width, height), rest, draw);
+            image->image(popped, QSizeF(width, height));
+        }
+    }
     if (const auto n = countdownValue(t)) {
         Surface s = context;
         s.translateBy(0.5 * w, (fluffy ? 0.3 : 0.5) * h);

@@ -25,9 +25,10 @@ struct Picture {
 };
 
 QMutex mutex;
-// A stage holds a few still things at once (a plaque, a header, a number's shadow); a preview
-// beside a playing overlay needs its own.
-std::array<Picture, 8> pictures;
+// A stage holds a few still things at once (a plaque, a header, a number's shadow, the fluffy
+// countdown's clouds and six numbers' shadows made ahead); a preview beside a playing overlay
+// needs its own.
+std::array<Picture, 12> pictures;
 std::uint64_t clock = 0;
 std::atomic<bool> enabled{true};
 
