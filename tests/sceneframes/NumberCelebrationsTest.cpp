@@ -4,7 +4,6 @@
 #include "render/RecordingSurface.h"
 #include "scenes/BirthdayCandle.h"
 #include "scenes/StillPicture.h"
-#include "scenes/StillPicture.h"
 
 #include <gtest/gtest.h>
 
