@@ -208,7 +208,7 @@ std::optional<Image> ArtworkAsset::image(const Surface& surface, QSizeF drawn) c
         vector ? FestivalAssets::vectorBucket(need) : FestivalAssets::pixelBucket(need, largest);
     if (bucket <= 0)
         return std::nullopt;
-    SampleCache& cache = FestivalAssets::samples();
+    SampleCache& cache = vector ? FestivalAssets::vectorSamples() : FestivalAssets::samples();
     const QString key = SampleCache::key(fileName, bucket);
     if (auto hit = cache.find(key))
         return Image(*hit);
@@ -304,10 +304,13 @@ int vectorBucket(double need) {
     constexpr int cap = 8192;
     if (!(need > 64))
         return 64;
-    int b = 64;
-    while (b < need && b < cap)
-        b *= 2;
-    return b;
+    // Half-octave steps: a whole octave would rasterise up to four times the pixels drawn, and a
+    // 4K scene's landscape and clouds at 4096 alone would overrun the cache.
+    for (int k = 1;; ++k) {
+        const int b = int(std::lround(64 * std::exp2(k / 2.0)));
+        if (b >= need || b >= cap)
+            return std::min(b, cap);
+    }
 }
 
 double pixelsNeeded(const Affine& ctm, double displayScale, QSizeF size) {
@@ -340,6 +343,15 @@ SampleCache& samples() {
     static SampleCache cache(RenderCaches::budgets.images);
     static const int registered =
         RenderCaches::add({QStringLiteral("images"), RenderCaches::budgets.images,
+                           [] { return std::int64_t(cache.totalCost()); }, [] { cache.clear(); }});
+    (void)registered;
+    return cache;
+}
+
+SampleCache& vectorSamples() {
+    static SampleCache cache(RenderCaches::budgets.vectorImages);
+    static const int registered =
+        RenderCaches::add({QStringLiteral("vector images"), RenderCaches::budgets.vectorImages,
                            [] { return std::int64_t(cache.totalCost()); }, [] { cache.clear(); }});
     (void)registered;
     return cache;

@@ -2,8 +2,8 @@
 // Named artwork images from the resources tree: SVG (the vector kind), then PNG, then WebP, listed
 // by file name without extension. Bitmaps are decoded lazily as thumbnails at a power-of-two pixel
 // bucket that covers the size they are drawn at; decoded samples live in one shared cache bounded
-// by bytes. SVG is rasterised once per bucket into that same cache rather than drawn as vector
-// every frame, which is far too slow on the CPU.
+// by bytes. SVG is rasterised once per (finer) bucket into a cache of its own rather than drawn as
+// vector every frame, which is far too slow on the CPU.
 
 #include "render/Surface.h"
 
@@ -60,7 +60,8 @@ namespace FestivalAssets {
 // The bucket for `pixelsNeeded` pixels of an image whose largest dimension is `largest` pixels:
 // the smallest 64 × 2^k that covers the need, never more than the file holds.
 int pixelBucket(double pixelsNeeded, int largest);
-// The bucket of a vector image: no file limit, capped at 8192 pixels.
+// The bucket of a vector image: the smallest 64 × 2^(k/2) that covers the need (rounded to whole
+// pixels), no file limit, capped at 8192 pixels.
 int vectorBucket(double pixelsNeeded);
 // Pixels needed to draw `size` points with this transform at this display scale.
 double pixelsNeeded(const Affine& ctm, double displayScale, QSizeF size);
@@ -69,8 +70,11 @@ double pixelsNeeded(const Affine& ctm, double displayScale, QSizeF size);
 const QHash<QString, ArtworkAsset>& images();
 // Builds a table from one directory (tests, tools).
 QHash<QString, ArtworkAsset> buildTable(const QString& directory);
-// The shared sample cache (64 MiB).
+// The shared sample cache of decoded bitmaps (64 MiB).
 SampleCache& samples();
+// Rasterised vector images, apart from the bitmaps: drawn large (a full-canvas landscape) they
+// are the bulk of a 4K scene's working set, which the bitmaps' budget cannot hold.
+SampleCache& vectorSamples();
 
 const ArtworkAsset* find(QStringView name);
 // The names `find` was asked for but could not resolve since the last call (at most 256).

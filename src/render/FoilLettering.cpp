@@ -1,5 +1,6 @@
 #include "render/FoilLettering.h"
 
+#include "render/FrameCanvas.h"
 #include "render/Rasterize.h"
 #include "render/Surface.h"
 #include "services/BoundedCache.h"
@@ -11,6 +12,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -308,6 +310,42 @@ QImage texture(const Layout& layout, int pixelEm) {
     return out;
 }
 
+ShadowPicture shadowTexture(const Layout& layout, int pixelEm, Color color, double radius,
+                            QPointF offset) {
+    // Quantised so that a run's every frame asks for the same picture.
+    auto q = [](double v) { return std::round(v * 16) / 16; };
+    radius = q(std::max(radius, 0.0));
+    offset = QPointF(q(offset.x()), q(offset.y()));
+    const int margin =
+        int(std::ceil(3 * radius + std::max(std::abs(offset.x()), std::abs(offset.y())))) + 1;
+    const QString key = QStringLiteral("shadow|%1,%2,%3,%4|%5|%6,%7|")
+                            .arg(color.r)
+                            .arg(color.g)
+                            .arg(color.b)
+                            .arg(color.a)
+                            .arg(radius)
+                            .arg(offset.x())
+                            .arg(offset.y()) +
+                        textureKey(layout, pixelEm);
+    if (auto cached = textures().get(key))
+        return {*cached, margin};
+    const QImage bits = texture(layout, pixelEm);
+    if (bits.isNull())
+        return {};
+    QImage out(bits.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return {};
+    // Drawn through the same shadow filter as a live frame, at the texture's pixels.
+    FrameCanvas canvas;
+    const SurfaceEnvironment environment;
+    Surface root = canvas.begin(out, &environment);
+    root.addFilter(Filter::shadow(color, radius, offset.x(), offset.y(), BlendMode::normal, true));
+    root.draw(Image(bits, 1), QRectF(margin, margin, bits.width(), bits.height()));
+    canvas.end();
+    textures().insert(key, out, std::int64_t(4) * out.width() * out.height());
+    return {out, margin};
+}
+
 std::int64_t textureCacheCost() {
     return textures().totalCost();
 }
@@ -373,14 +411,61 @@ DrawPlan plan(const QStringList& texts, double size, double maxWidth, Style styl
     return result;
 }
 
-void draw(Surface context, const QStringList& lines, double size, double maxWidth, Style style,
-          std::optional<double> lastRowReveal, std::optional<int> fixedPixelEm) {
+namespace {
+
+std::atomic<bool> shadowPictures{true};
+
+double devicePixelsPerPointOf(const Surface& context) {
     const Affine& m = context.transform();
-    const double devicePixelsPerPoint =
-        context.environment().displayScale * std::max(m.scaleX(), m.scaleY());
-    const DrawPlan p =
-        plan(lines, size, maxWidth, style, lastRowReveal, fixedPixelEm, devicePixelsPerPoint);
-    const Color shadow(shadowRed, shadowGreen, shadowBlue, 1);
+    return context.environment().displayScale * std::max(m.scaleX(), m.scaleY());
+}
+
+// The shadow picture for one line, when it can stand in for the filter: on an upright surface
+// the filter's blur and offset (device pixels along the device's axes) are a fixed number of the
+// texture's pixels, whatever the surface's scale. Under partial opacity the filter's shadow is
+// hidden under the letters, a separate one would show through them.
+std::optional<ShadowPicture> castShadow(const Surface& context, const LinePlan& line,
+                                        const QImage& bits, const std::optional<Filter>& shadow) {
+    const Affine& m = context.transform();
+    const bool upright = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+    if (!shadowPictures || line.stamped || !shadow || !upright || context.opacity() < 1 ||
+        shadow->blend != BlendMode::normal || shadow->shadowOnly || !(line.width > 0))
+        return std::nullopt;
+    const double texels = bits.width() / line.width; // texture pixels per point
+    ShadowPicture cast = shadowTexture(*line.layout, line.pixelEm, shadow->color,
+                                       shadow->radius * texels, shadow->offset * texels);
+    if (cast.image.isNull())
+        return std::nullopt;
+    return cast;
+}
+
+} // namespace
+
+void setShadowPicturesEnabled(bool on) {
+    shadowPictures = on;
+}
+
+void prepare(const Surface& context, const QStringList& lines, double size, double maxWidth,
+             Style style, std::optional<double> lastRowReveal, std::optional<int> fixedPixelEm,
+             const std::optional<Filter>& shadow) {
+    const DrawPlan p = plan(lines, size, maxWidth, style, lastRowReveal, fixedPixelEm,
+                            devicePixelsPerPointOf(context));
+    Surface settled = context; // as it will be once faded in
+    settled.setOpacity(1);
+    for (LinePlan line : p.lines) {
+        const QImage bits = texture(*line.layout, line.pixelEm);
+        line.stamped = false; // a revealing line settles unstamped, with its shadow
+        if (!bits.isNull())
+            castShadow(settled, line, bits, shadow);
+    }
+}
+
+void draw(Surface context, const QStringList& lines, double size, double maxWidth, Style style,
+          std::optional<double> lastRowReveal, std::optional<int> fixedPixelEm,
+          const std::optional<Filter>& shadow) {
+    const DrawPlan p = plan(lines, size, maxWidth, style, lastRowReveal, fixedPixelEm,
+                            devicePixelsPerPointOf(context));
+    const Color stampColour(shadowRed, shadowGreen, shadowBlue, 1);
     for (const LinePlan& line : p.lines) {
         if (!line.visible)
             continue;
@@ -391,6 +476,15 @@ void draw(Surface context, const QStringList& lines, double size, double maxWidt
         const QRectF rect(-line.width / 2, 0, line.width, line.height);
         Surface c = context;
         c.translateBy(0, line.top);
+        if (const auto cast = castShadow(c, line, bits, shadow)) {
+            const double border = cast->margin * line.width / bits.width();
+            c.draw(Image(cast->image, 1).interpolation(Image::Interpolation::high),
+                   rect.adjusted(-border, -border, border, border));
+            c.draw(image, rect);
+            continue;
+        }
+        if (shadow)
+            c.addFilter(*shadow);
         if (!line.stamped) {
             c.draw(image, rect);
             continue;
@@ -398,7 +492,7 @@ void draw(Surface context, const QStringList& lines, double size, double maxWidt
         c.translateBy(0, (line.grow - 1) * line.height / 2);
         c.scaleBy(line.grow, line.grow);
         c.multiplyOpacity(line.opacity);
-        const Image stamp = image.asTemplate().tinted(shadow);
+        const Image stamp = image.asTemplate().tinted(stampColour);
         for (int j = 6; j >= 1; --j) {
             const double down = line.shadowStep * j / 6;
             c.draw(stamp, rect.translated(0.8 * down, down));

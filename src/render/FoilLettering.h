@@ -3,6 +3,7 @@
 // once at 112 points; textures are shaded per pixel from a chamfer distance field at a pixel em
 // chosen for the display and cached. Every size is a scale of the 112-point layout.
 
+#include "render/Surface.h"
 #include "services/RenderCaches.h"
 #include <QImage>
 #include <QPainterPath>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace jubrix {
-
-class Surface;
 
 namespace FoilLettering {
 
@@ -94,9 +93,34 @@ DrawPlan plan(const QStringList& lines, double size, double maxWidth, Style styl
 // Draws the lines stacked and centred on the surface's current origin. `size` is the wanted em in
 // points, `maxWidth` the widest any line may be; `lastRowReveal` (0...1) runs the last line's
 // stamp entrance; `fixedPixelEm` pins the texture resolution (for callers that animate scale).
+// `shadow` (a shadow filter) falls from each line as if added to the surface; on an upright
+// surface it comes from a picture of the texture's shadow made once, not blurred every frame.
 void draw(Surface context, const QStringList& lines, double size, double maxWidth, Style style,
           std::optional<double> lastRowReveal = std::nullopt,
-          std::optional<int> fixedPixelEm = std::nullopt);
+          std::optional<int> fixedPixelEm = std::nullopt,
+          const std::optional<Filter>& shadow = std::nullopt);
+
+// Off, a shadow passed to `draw` is applied as the filter: tests compare the two ways and count
+// the images a line draws.
+void setShadowPicturesEnabled(bool on);
+
+// Builds the textures (and shadow pictures) `draw` with these arguments would use, drawing
+// nothing: lines not shown yet included. Scenes call it while their lettering is still hidden so
+// that the frame it appears on does not build it.
+void prepare(const Surface& context, const QStringList& lines, double size, double maxWidth,
+             Style style, std::optional<double> lastRowReveal = std::nullopt,
+             std::optional<int> fixedPixelEm = std::nullopt,
+             const std::optional<Filter>& shadow = std::nullopt);
+
+// The shadow a texture casts, blurred and offset in the texture's pixels, on a picture `margin`
+// pixels larger than the texture on every side (cached with the textures). Null when the
+// texture cannot be made.
+struct ShadowPicture {
+    QImage image;
+    int margin = 0;
+};
+ShadowPicture shadowTexture(const Layout& layout, int pixelEm, Color color, double radius,
+                            QPointF offset);
 
 namespace detail {
 // Chamfer distance of every pixel with mask >= 128 to the outside (row-major, capped at 1000).

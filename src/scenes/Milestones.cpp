@@ -15,6 +15,7 @@
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/StageCurtain.h"
+#include "scenes/StillPicture.h"
 #include "services/RenderCaches.h"
 
 #include <QMutex>
@@ -78,7 +79,14 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
         const double j = s - SceneBeats::revenueImpactBeat;
         if (j >= 0 && j < 0.42) {
             const double A = h * 0.016 * std::pow(1 - j / 0.42, 3);
-            context.translateBy(0.55 * A * std::sin(84 * j), A * std::sin(61 * j));
+            // By whole device pixels: the stage's resting pictures and the curtain move as they
+            // are instead of being drawn again or resampled.
+            const Affine& m = context.transform();
+            const QPointF shake =
+                m.map(QPointF(0.55 * A * std::sin(84 * j), A * std::sin(61 * j))) -
+                m.map(QPointF(0, 0));
+            context.setTransform(Affine::translation(std::round(shake.x()), std::round(shake.y())) *
+                                 m);
         }
     }
 
@@ -264,7 +272,8 @@ void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool for
                          double(int(scene)),
                          context.transform(),
                          0,
-                         QSizeF(w, h)};
+                         QSizeF(w, h),
+                         true};
     if (resting > 0 && drawResting(context, key, std::size_t(resting), drawLayer))
         from = resting;
     for (int m = from; m < bankLayers; ++m)
@@ -274,14 +283,20 @@ void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool for
 void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
                               bool reduceMotion) const {
     const double j = t - SceneBeats::revenueImpactBeat;
-    if (j <= -0.38)
-        return;
-    const double p = std::min(j / 0.38 + 1, 1.0);
-    const double e = reduceMotion ? 0 : 1 - p * p;
-    const double d = reduceMotion || j < 0 ? 0 : std::exp(-13 * j) * std::sin(26 * j);
-
     const QString text = symbol(amount.currency) + amount.digits + amount.suffix;
     const double z = 0.115 * h * amount.scale;
+    if (j <= -0.38) {
+        FoilLettering::prepare(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512);
+        return;
+    }
+    const double p = std::min(j / 0.38 + 1, 1.0);
+    const double e = reduceMotion ? 0 : 1 - p * p;
+    // The wobble's last thousandth is cut off (a tenth of a pixel at 4K): from there on the
+    // plaque stands still and is copied from its picture.
+    const double d = reduceMotion || j < 0 || std::exp(-13 * j) < 5e-4
+                         ? 0
+                         : std::exp(-13 * j) * std::sin(26 * j);
+
     const QSizeF fitted = FoilLettering::fittedSize(text, z, 0.74 * w, Style::rounded);
     if (fitted.isEmpty())
         return;
@@ -290,47 +305,54 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
     context.translateBy(0.5 * w, h * (0.5 - 0.16 * e - 0.016 * d));
     context.scaleBy(1 + 0.23 * e + 0.06 * d, 1 + 0.23 * e - 0.07 * d);
     context.multiplyOpacity(std::min(3 * p, 1.0));
-    context.addFilter(Filter::shadow(Color::black().opacity(0.82), 0.007 * h, 0, 0.006 * h));
+    const Filter shadow = Filter::shadow(Color::black().opacity(0.82), 0.007 * h, 0, 0.006 * h);
 
     const double P = 1.246 * th;
     const double Q = tw + (std::min(0.055 * h + 1.3 * tw, 0.98 * w) - tw) * 0.3;
     const double i = 0.027 * std::min(P, Q);
     const QRectF frame(-Q / 2, -P / 2, Q, P);
-    context.fill(Path::roundedRect(frame, 2 * i, true),
-                 Shading::linearGradient({Color::rgb255(200, 249, 219), Color::rgb255(86, 143, 115),
-                                          Color::rgb255(11, 68, 45), Color::rgb255(4, 41, 28)},
-                                         {0, frame.top()}, {0, frame.bottom()}));
-    context.fill(Path::roundedRect(frame.adjusted(i, i, -i, -i), i, true),
-                 Shading::linearGradient({Color::rgb255(4, 43, 32), Color::rgb255(7, 81, 58),
-                                          Color::rgb255(54, 134, 106), Color::rgb255(9, 83, 60),
-                                          Color::rgb255(6, 58, 44), Color::rgb255(2, 37, 29),
-                                          Color::rgb255(21, 84, 62)},
-                                         {frame.left(), -0.35 * P}, {frame.right(), 0.35 * P}));
+    auto plaque = [&](Surface& context) {
+        context.fill(
+            Path::roundedRect(frame, 2 * i, true),
+            Shading::linearGradient({Color::rgb255(200, 249, 219), Color::rgb255(86, 143, 115),
+                                     Color::rgb255(11, 68, 45), Color::rgb255(4, 41, 28)},
+                                    {0, frame.top()}, {0, frame.bottom()}));
+        context.fill(Path::roundedRect(frame.adjusted(i, i, -i, -i), i, true),
+                     Shading::linearGradient({Color::rgb255(4, 43, 32), Color::rgb255(7, 81, 58),
+                                              Color::rgb255(54, 134, 106), Color::rgb255(9, 83, 60),
+                                              Color::rgb255(6, 58, 44), Color::rgb255(2, 37, 29),
+                                              Color::rgb255(21, 84, 62)},
+                                             {frame.left(), -0.35 * P}, {frame.right(), 0.35 * P}));
 
-    const double v = std::min((Q - tw) * 0.18, 0.035 * P);
-    if (v > 0) {
-        const double inset = i + 1.3 * v;
-        const double xs[2] = {frame.left() + inset, frame.right() - inset};
-        const double ys[2] = {frame.top() + inset, frame.bottom() - inset};
-        const Affine base = context.transform();
-        const Shading head =
-            Shading::linearGradient({Color::rgb255(255, 244, 191), Color::rgb255(255, 207, 101),
-                                     Color::rgb255(156, 99, 33), Color::rgb255(249, 193, 85)},
-                                    {-v, -v}, {v, v});
-        for (double x : xs)
-            for (double y : ys) {
-                context.setTransform(base * Affine::translation(x, y));
-                context.fill(
-                    Path::ellipse(QRectF(-1.13 * v, 0.12 * v - 1.13 * v, 2.26 * v, 2.26 * v)),
-                    Color::rgb255(57, 38, 12));
-                context.fill(Path::ellipse(QRectF(-v, -v, 2 * v, 2 * v)), head);
-                context.setTransform(base * Affine::translation(x, y) * Affine::rotation(-0.65));
-                context.fill(Path::ellipse(QRectF(-0.61 * v, -0.13 * v, 1.22 * v, 0.26 * v)),
-                             Color::rgb255(105, 67, 19));
-            }
-        context.setTransform(base);
-    }
-    FoilLettering::draw(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512);
+        const double v = std::min((Q - tw) * 0.18, 0.035 * P);
+        if (v > 0) {
+            const double inset = i + 1.3 * v;
+            const double xs[2] = {frame.left() + inset, frame.right() - inset};
+            const double ys[2] = {frame.top() + inset, frame.bottom() - inset};
+            const Affine base = context.transform();
+            const Shading head =
+                Shading::linearGradient({Color::rgb255(255, 244, 191), Color::rgb255(255, 207, 101),
+                                         Color::rgb255(156, 99, 33), Color::rgb255(249, 193, 85)},
+                                        {-v, -v}, {v, v});
+            for (double x : xs)
+                for (double y : ys) {
+                    context.setTransform(base * Affine::translation(x, y));
+                    context.fill(
+                        Path::ellipse(QRectF(-1.13 * v, 0.12 * v - 1.13 * v, 2.26 * v, 2.26 * v)),
+                        Color::rgb255(57, 38, 12));
+                    context.fill(Path::ellipse(QRectF(-v, -v, 2 * v, 2 * v)), head);
+                    context.setTransform(base * Affine::translation(x, y) *
+                                         Affine::rotation(-0.65));
+                    context.fill(Path::ellipse(QRectF(-0.61 * v, -0.13 * v, 1.22 * v, 0.26 * v)),
+                                 Color::rgb255(105, 67, 19));
+                }
+            context.setTransform(base);
+        }
+        FoilLettering::draw(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512);
+    };
+    const QString key = QStringLiteral("revenue plaque|%1|%2|%3x%4").arg(text).arg(z).arg(w).arg(h);
+    drawStill(context, std::span(&shadow, 1), key, frame.united(QRectF(-tw / 2, -th / 2, tw, th)),
+              plaque);
 }
 
 void Milestones::goldMessage(Surface context, const MilestoneCaption& caption) const {
@@ -339,10 +361,14 @@ void Milestones::goldMessage(Surface context, const MilestoneCaption& caption) c
         return;
     const double p = std::clamp((t - 0.25) / 0.48, 0.0, 1.0);
     context.translateBy(0.5 * w, 0.27 * h + 0.04 * h * (1 - p) * (1 - p));
+    const double size = std::min(0.12 * w, 0.09 * h) * caption.scale;
+    const Filter shadow = Filter::shadow(Color::black().opacity(0.65), 2.4, 0, 3);
+    if (p < 1) // faded in, it casts its shadow from a picture
+        FoilLettering::prepare(context, lines, size, 0.87 * w, Style::rounded, std::nullopt,
+                               std::nullopt, shadow);
     context.multiplyOpacity(p);
-    context.addFilter(Filter::shadow(Color::black().opacity(0.65), 2.4, 0, 3));
-    FoilLettering::draw(context, lines, std::min(0.12 * w, 0.09 * h) * caption.scale, 0.87 * w,
-                        Style::rounded);
+    FoilLettering::draw(context, lines, size, 0.87 * w, Style::rounded, std::nullopt, std::nullopt,
+                        shadow);
 }
 
 double Milestones::revealMoment(const MilestoneCaption& caption, double duration) {
@@ -372,16 +398,20 @@ void Milestones::winnerMessage(Surface context, const MilestoneCaption& caption,
 
     context.translateBy(0.5 * w, 0.095 * h);
     context.multiplyOpacity(std::min((R - e) / 0.16, 1.0));
-    context.addFilter(Filter::shadow(Color::black().opacity(0.65), 2.4, 0, 3));
+    const Filter shadow = Filter::shadow(Color::black().opacity(0.65), 2.4, 0, 3);
     if (!title.isEmpty()) {
         Surface s = context;
         s.translateBy(0, ht / 2);
-        FoilLettering::draw(s, {title}, a, maxWidth, Style::impact);
+        FoilLettering::draw(s, {title}, a, maxWidth, Style::impact, std::nullopt, std::nullopt,
+                            shadow);
     }
     if (!name.isEmpty()) {
         Surface s = context;
         s.translateBy(0, ht + hn / 2 + (title.isEmpty() ? 0 : 0.016 * h));
-        FoilLettering::draw(s, {name}, n, maxWidth, Style::impact, u);
+        if (u < 0) // its texture is ready before the reveal
+            FoilLettering::prepare(s, {name}, n, maxWidth, Style::impact, 1.0, std::nullopt,
+                                   shadow);
+        FoilLettering::draw(s, {name}, n, maxWidth, Style::impact, u, std::nullopt, shadow);
     }
 }
 

@@ -11,7 +11,9 @@
 #include "render/Turntable.h"
 #include "scenes/Blasts.h"
 #include "scenes/NumberCelebrations.h"
+#include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
+#include "scenes/StillPicture.h"
 
 #include <QString>
 #include <algorithm>
@@ -24,6 +26,7 @@ namespace jubrix {
 namespace {
 
 constexpr double pi = std::numbers::pi;
+constexpr int giftRoutine = 211; // the gift stage's resting picture
 
 double r(long long n) {
     return unitHash(n);
@@ -78,21 +81,60 @@ void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduc
     else
         giftCountdownStage(context, M ? (t >= midnight ? 2 : 0) : e, stageTime);
 
+    if (!fluffy && t < midnight) {
+        // Every number's texture before the count starts: each would otherwise be built on the
+        // frame its second begins.
+        Surface s = context;
+        s.translateBy(0.5 * w, 0.5 * h);
+        const int pixelEm = restingPixelEm(s, 0.53 * h);
+        const Filter shadow = Filter::shadow(Color::black().opacity(0.86), 0.012 * h, 0, 0.009 * h);
+        for (int n = 0; n <= 5; ++n)
+            FoilLettering::prepare(s, {QString::number(n)}, 0.53 * h, 0.75 * w,
+                                   FoilLettering::Style::rounded, std::nullopt, pixelEm, shadow);
+    }
+    if (fluffy && t < 2) {
+        // Before the count, every plush number's artwork (at its pop's largest too) and its
+        // shadow, so that no second of the count begins by making them.
+        Surface s = context;
+        s.translateBy(0.5 * w, 0.3 * h);
+        const Affine rest = s.transform();
+        const Filter shadow = Filter::shadow(Color::black().opacity(0.34), 0.012 * h, 0, 0.009 * h);
+        Surface popped = s;
+        popped.scaleBy(1.19);
+        for (int n = 0; n <= 5; ++n) {
+            const ArtworkAsset* image = art().plush[std::size_t(n)];
+            const double height = std::min(0.53 * w, 0.35 * h);
+            const double width = height * aspect(image);
+            if (!(width > 0))
+                continue;
+            auto draw = [&](Surface& s) { FestivalAssets::illustration(s, image, width); };
+            prepareStillShadow(s, shadow,
+                               QStringLiteral("plush number|%1|%2x%3").arg(n).arg(w).arg(h),
+                               QRectF(-width / 2, -height / 2, width, height), rest, draw);
+            image->image(popped, QSizeF(width, height));
+        }
+    }
     if (const auto n = countdownValue(t)) {
         Surface s = context;
         s.translateBy(0.5 * w, (fluffy ? 0.3 : 0.5) * h);
+        const Affine rest = s.transform();
         const int pixelEm = restingPixelEm(s, 0.53 * h);
         const double p = M ? 1 : 1 + 0.19 * std::exp(-7 * fract(t - 2));
         s.scaleBy(p);
-        s.addFilter(
-            Filter::shadow(Color::black().opacity(fluffy ? 0.34 : 0.86), 0.012 * h, 0, 0.009 * h));
+        const Filter shadow =
+            Filter::shadow(Color::black().opacity(fluffy ? 0.34 : 0.86), 0.012 * h, 0, 0.009 * h);
         if (fluffy) {
+            // The plush number pops; its shadow is made once at its rest and follows the pop.
             const ArtworkAsset* image = art().plush[std::size_t(*n)];
             const double height = std::min(0.53 * w, 0.35 * h);
-            FestivalAssets::illustration(s, image, height * aspect(image));
+            const double width = height * aspect(image);
+            auto draw = [&](Surface& s) { FestivalAssets::illustration(s, image, width); };
+            drawOverStillShadow(
+                s, shadow, QStringLiteral("plush number|%1|%2x%3").arg(*n).arg(w).arg(h),
+                QRectF(-width / 2, -height / 2, width, height), rest, draw, draw, false);
         } else {
             FoilLettering::draw(s, {QString::number(*n)}, 0.53 * h, 0.75 * w,
-                                FoilLettering::Style::rounded, std::nullopt, pixelEm);
+                                FoilLettering::Style::rounded, std::nullopt, pixelEm, shadow);
         }
     }
 
@@ -110,25 +152,56 @@ void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduc
         }
     }
 
-    if (t >= midnight) {
-        const double b = M ? 1 : 1 - 0.44 * std::exp(-5.8 * e) * std::cos(9 * e);
+    // In the last second before midnight the greeting's shadow is made ahead, so that the
+    // frame the greeting appears on does not make it (and rasterise its artwork).
+    const bool ahead = t >= midnight - 1 && t < midnight && !M;
+    if (t >= midnight || ahead) {
+        // The bounce's last thousandth is cut off: from there on the greeting holds still and
+        // comes from pictures.
+        const double bounce = 0.44 * std::exp(-5.8 * e);
+        const double b = M || bounce < 5e-4 ? 1 : 1 - bounce * std::cos(9 * e);
         Surface g = context;
         g.translateBy(0.5 * w, (fluffy ? 0.35 : 0.48) * h);
+        const Affine rest = g.transform();
         g.scaleBy(b);
         g.multiplyOpacity(M ? 1 : std::min(9 * e, 1.0));
-        g.addFilter(
-            Filter::shadow(Color::black().opacity(fluffy ? 0.32 : 0.68), 0.012 * h, 0, 0.009 * h));
+        const Filter shadow =
+            Filter::shadow(Color::black().opacity(fluffy ? 0.32 : 0.68), 0.012 * h, 0, 0.009 * h);
+        // The artwork is drawn every frame; its shadow holds still at the bounce's rest.
+        auto still = [&](Surface& s, const ArtworkAsset* image, double width, const char* what,
+                         double y) {
+            const double height = image && image->size.width() > 0
+                                      ? width * image->size.height() / image->size.width()
+                                      : 0;
+            auto draw = [&](Surface& s) { FestivalAssets::illustration(s, image, width); };
+            if (ahead) {
+                prepareStillShadow(
+                    s, shadow,
+                    QStringLiteral("countdown %1|%2x%3").arg(QLatin1String(what)).arg(w).arg(h),
+                    QRectF(-width / 2, -height / 2, width, height),
+                    rest * Affine::translation(0, y), draw);
+                return;
+            }
+            drawOverStillShadow(
+                s, shadow,
+                QStringLiteral("countdown %1|%2x%3").arg(QLatin1String(what)).arg(w).arg(h),
+                QRectF(-width / 2, -height / 2, width, height), rest * Affine::translation(0, y),
+                draw, draw, false);
+        };
         if (fluffy) {
-            FestivalAssets::illustration(g, art().fluffyGreeting, std::min(1.16 * h, 0.89 * w));
+            still(g, art().fluffyGreeting, std::min(1.16 * h, 0.89 * w), "greeting", 0);
         } else {
             const double E = std::min(0.29 * w, 0.48 * h);
             Surface header = g;
             header.translateBy(0, -0.6 * E);
-            FestivalAssets::illustration(header, art().header, std::min(2.9 * E, 0.82 * w));
+            still(header, art().header, std::min(2.9 * E, 0.82 * w), "header", -0.6 * E);
+            if (ahead)
+                return;
             Surface year = g;
             year.translateBy(0, 0.3 * E);
-            NumberCelebrations{*this}.metallicNumber(year, 2027, QStringLiteral("countdown-gold-"),
-                                                     E, 0.94 * w);
+            NumberCelebrations{*this}.metallicNumber(
+                year, 2027, QStringLiteral("countdown-gold-"), E, 0.94 * w,
+                NumberCelebrations::defaultSpacing, shadow, rest * Affine::translation(0, 0.3 * E));
         }
     }
 }
@@ -157,13 +230,18 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
         return;
     const auto& frames = turntable->variants.front();
     const int F = int(frames.size());
-    const Affine base = context.transform();
-    int i = -1;
-    for (const PilePiece& piece : pile->pieces) {
-        ++i;
+    const auto& pieces = pile->pieces;
+    // A gift holds still once it has landed and until the burst reaches it.
+    auto landed = [&](std::size_t i) {
+        const double c = s - 0.38 * pieces[i].release;
+        return c >= 0.52 && a - 0.22 * r(113LL * int(i) + 1106) <= 0;
+    };
+    auto drawPiece = [&](Surface& surface, std::size_t n) {
+        const PilePiece& piece = pieces[n];
+        const int i = int(n);
         const double c = s - 0.38 * piece.release;
         if (c <= 0)
-            continue;
+            return;
         const double q = std::min(c / 0.52, 1.0);
         const double z = piece.size * h * 1.26;
         const double x0 = piece.x / A * w;
@@ -173,14 +251,33 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
         const double mm = a - 0.22 * r(113LL * i + 1106);
         const double d = (0.92 + 0.42 * r(113LL * i + 2212)) * std::max(mm, 0.0);
         const double phi = 0.25 * piece.twist + theta;
-        context.setTransform(
+        const Affine base = surface.transform();
+        surface.setTransform(
             base * Affine::translation(x0 + d * std::cos(phi) * w, y + d * std::sin(phi) * h) *
             Affine::rotation(piece.tilt + piece.twist * (1 - q + 7 * d)));
         const double turn =
             (std::floor(4 * fract(piece.facing)) + 0.5) * 0.25 + piece.twist * (1 - q + d);
         const int index = std::clamp(int(std::floor(F * fract(turn))), 0, F - 1);
-        context.draw(frames[std::size_t(index)], QRectF(-z / 2, -z / 2, z, z));
-    }
+        surface.draw(frames[std::size_t(index)], QRectF(-z / 2, -z / 2, z, z));
+        surface.setTransform(base);
+    };
+    // The landed gifts in drawing order come from one picture that grows as they land. Once the
+    // burst throws them off it would shrink every frame: they are drawn one by one again.
+    std::size_t resting = 0;
+    while (a <= 0 && resting < pieces.size() && landed(resting))
+        ++resting;
+    std::size_t from = 0;
+    const RestingKey key{giftRoutine,
+                         diameter,
+                         0,
+                         context.transform(),
+                         std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
+                         QSizeF(w, h),
+                         true};
+    if (resting >= minimumResting && drawResting(context, key, resting, drawPiece))
+        from = resting;
+    for (std::size_t n = from; n < pieces.size(); ++n)
+        drawPiece(context, n);
 }
 
 void NewYearCountdown::plushLandscape(Surface context, double time) const {
@@ -197,12 +294,19 @@ void NewYearCountdown::plushLandscape(Surface context, double time) const {
             break;
         Surface c = context;
         const double Y = o < 0 ? 0.68 : 0.53;
+        // The clouds only drift: each is filtered once, into a picture where it would rest,
+        // and the picture follows the drift.
+        const Affine rest = context.transform() *
+                            Affine::translation(0.5 * w + 0.45 * w * o, Y * h) *
+                            Affine::scale(o, 1);
         c.translateBy(0.5 * w + (0.45 * w + 0.04 * h * std::cos(0.3 * s)) * o,
                       Y * h + 0.021 * h * std::sin(0.36 * s + o));
         c.scaleBy(o, 1);
-        c.addFilter(Filter::saturation(0.1));
-        c.addFilter(Filter::brightness(0.045));
-        FestivalAssets::illustration(c, a.cloud, cw);
+        const Filter filters[2] = {Filter::saturation(0.1), Filter::brightness(0.045)};
+        const double ch = cw / aspect(a.cloud);
+        auto cloud = [&](Surface& s) { FestivalAssets::illustration(s, a.cloud, cw); };
+        drawStill(c, filters, QStringLiteral("cloud|%1|%2x%3").arg(o).arg(w).arg(h),
+                  QRectF(-cw / 2, -ch / 2, cw, ch), cloud, rest);
     }
     if (const double ar = aspect(a.mascot); ar > 0) {
         const double mw = std::min(0.52 * h, 0.54 * w);

@@ -11,6 +11,7 @@
 #include "scenes/Blasts.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/StageCurtain.h"
+#include "scenes/StillPicture.h"
 
 #include <QString>
 #include <algorithm>
@@ -123,8 +124,9 @@ QString NumberCelebrations::ordinalSuffix(int n) {
 }
 
 void NumberCelebrations::metallicNumber(Surface context, int value, const QString& prefix,
-                                        double height, double maxWidth,
-                                        DigitSpacing spacing) const {
+                                        double height, double maxWidth, DigitSpacing spacing,
+                                        const std::optional<Filter>& shadow,
+                                        const std::optional<Affine>& restingAt) const {
     struct Placed {
         const ArtworkAsset* asset;
         double x, aspect;
@@ -174,10 +176,20 @@ void NumberCelebrations::metallicNumber(Surface context, int value, const QStrin
     };
     // Under a caller's shadow the number casts one shadow as a whole; the glint band alone
     // would otherwise drop a dark smear onto the digits.
-    if (context.state().filterCount > 0)
+    if (context.state().filterCount > 0) {
         context.drawLayer(drawNumber);
-    else
+        return;
+    }
+    if (!shadow) {
         drawNumber(context);
+        return;
+    }
+    // The glint adds no cover: the number's shadow is its digits', which hold still.
+    auto digitsShadow = [&](Surface& s) { s.drawLayer(drawDigits); };
+    drawOverStillShadow(
+        context, *shadow,
+        QStringLiteral("number shadow|%1|%2|%3|%4").arg(prefix).arg(value).arg(k).arg(S),
+        QRectF(-S * k / 2, -k / 2, S * k, k), restingAt, digitsShadow, drawNumber);
 }
 
 void NumberCelebrations::foilGreeting(Surface context, int value, bool birthday,
@@ -231,13 +243,30 @@ void NumberCelebrations::foilGreeting(Surface context, int value, bool birthday,
             : std::max(0.018 * h + 0.065 * h + 0.125 * h * g + H / 2,
                        std::min(0.79 * h - hn - 0.135 * h * g - H / 2 - 0.04 * h, 0.4 * h));
 
-    context.translateBy(0.5 * w, M + 12 * std::exp(-4 * t));
-    context.scaleBy(1 - 0.1 * std::exp(-5 * t));
+    // The entrance's last thousandth is cut off (a hundredth of a point): from there on the
+    // greeting holds still and its shadow is copied from a picture.
+    const double settle = std::exp(-4 * t) < 1e-3 ? 0 : 1;
+    const Affine rest = context.transform() * Affine::translation(0.5 * w, M);
+    context.translateBy(0.5 * w, M + 12 * std::exp(-4 * t) * settle);
+    context.scaleBy(1 - 0.1 * std::exp(-5 * t) * settle);
     // One shadow under the whole greeting: cast per piece, the glint band would drop a dark
-    // smear of its own onto the digits.
-    context.addFilter(Filter::shadow(Color::black().opacity(0.76), 0.006 * h, 0, 0.005 * h));
-    context.drawLayer(
-        [&](Surface& layer) { drawGreeting(layer, value, suffix, ks, A, H, g, name, z, hn); });
+    // smear of its own onto the digits. The glint adds no cover, so the shadow is that of the
+    // greeting at any moment.
+    const Filter shadow = Filter::shadow(Color::black().opacity(0.76), 0.006 * h, 0, 0.005 * h);
+    NumberCelebrations still = *this;
+    still.t = 0;
+    auto cast = [&](Surface& s) {
+        s.drawLayer([&](Surface& layer) {
+            still.drawGreeting(layer, value, suffix, ks, A, H, g, name, z, hn);
+        });
+    };
+    auto greeting = [&](Surface& s) { drawGreeting(s, value, suffix, ks, A, H, g, name, z, hn); };
+    const double top = 0.135 * h * g + 0.018 * h + 0.125 * h * g + H / 2;
+    const double bottom = 0.135 * h * g + 0.04 * h + H / 2 + hn;
+    drawOverStillShadow(
+        context, shadow,
+        QStringLiteral("greeting shadow|%1|%2|%3|%4x%5").arg(value).arg(name).arg(z).arg(w).arg(h),
+        QRectF(-0.5 * w, -top, w, top + bottom), rest, cast, greeting);
 }
 
 void NumberCelebrations::drawGreeting(Surface context, int value, const ArtworkAsset* suffix,
@@ -326,8 +355,8 @@ void NumberCelebrations::anniversaryEmblem(Surface context, int value,
     if (!name.isEmpty()) {
         Surface s = context;
         s.translateBy(0.5 * w, 0.064 * h + std::max(E, 0.0) + 0.018 * h + hn / 2);
-        s.addFilter(Filter::shadow(Color::black().opacity(0.82), 0.006 * h, 0, 0.005 * h));
-        FoilLettering::draw(s, {name}, z, 0.86 * w, Style::rounded);
+        FoilLettering::draw(s, {name}, z, 0.86 * w, Style::rounded, std::nullopt, std::nullopt,
+                            Filter::shadow(Color::black().opacity(0.82), 0.006 * h, 0, 0.005 * h));
     }
 }
 

@@ -27,8 +27,11 @@ struct NumberCelebrations : FestivalArt {
                            bool reduceMotion) const;
     void foilGreeting(Surface context, int value, bool birthday,
                       const MilestoneCaption& caption) const;
+    // `shadow` falls from the number as a whole (its glint moves, its shadow holds still).
     void metallicNumber(Surface context, int value, const QString& prefix, double height,
-                        double maxWidth, DigitSpacing spacing = defaultSpacing) const;
+                        double maxWidth, DigitSpacing spacing = defaultSpacing,
+                        const std::optional<Filter>& shadow = std::nullopt,
+                        const std::optional<Affine>& restingAt = std::nullopt) const;
     void anniversaryEmblem(Surface context, int value, const MilestoneCaption& caption) const;
     void floatingBirthdayRibbons(Surface context) const;
     void anniversaryHeartBalloons(Surface context) const;

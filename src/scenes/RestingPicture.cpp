@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace jubrix {
 
@@ -19,19 +21,43 @@ struct Picture {
     std::unique_ptr<FrameCanvas> painter;
     std::size_t count = 0;
     std::size_t shrunkTo = 0; // the smaller count seen last, while it holds more
+    int margin = 0;           // device pixels of picture beyond each side of the canvas
     std::uint64_t used = 0;
 };
 
 QMutex mutex;
-// A milestone stage keeps two at once (its confetti bank and its toy pile); a preview beside a
-// playing overlay needs its own.
-std::array<Picture, 4> pictures;
+// A milestone stage keeps four at once (its confetti bank behind and in front, and its toy pile's
+// grid and heap); a preview beside a playing overlay needs others.
+std::array<Picture, 6> pictures;
 std::uint64_t clock = 0;
 
 std::atomic<bool> enabled{true};
 
 std::int64_t bytesOf(const Picture& p) {
     return std::int64_t(p.image.bytesPerLine()) * p.image.height();
+}
+
+// A stage that shakes moves its whole canvas by whole pixels: the pieces at rest are the same
+// picture, shifted. The margin keeps pieces beyond the canvas's edges in it, to be shifted in.
+int marginFor(QSize canvas) {
+    return (canvas.height() + 47) / 48;
+}
+
+// The shift, in whole device pixels within the margin, that moves a picture drawn under `drawn`
+// to where `wanted` draws; none when the two differ by more than that.
+std::optional<QPoint> shiftBetween(const RestingKey& drawn, const RestingKey& wanted, int margin) {
+    RestingKey moved = drawn;
+    moved.base.tx = wanted.base.tx;
+    moved.base.ty = wanted.base.ty;
+    if (!(moved == wanted))
+        return std::nullopt;
+    if (!wanted.shiftable && !(drawn.base == wanted.base))
+        return std::nullopt;
+    const double dx = wanted.base.tx - drawn.base.tx, dy = wanted.base.ty - drawn.base.ty;
+    if (dx != std::round(dx) || dy != std::round(dy) || std::abs(dx) > margin ||
+        std::abs(dy) > margin)
+        return std::nullopt;
+    return QPoint(int(dx), int(dy));
 }
 
 } // namespace
@@ -42,9 +68,8 @@ void setRestingPicturesEnabled(bool on) {
 
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
                  void* routine, std::size_t minimum) {
-    // Counted with the frame layers: they are canvas-sized pictures kept between frames.
     static const int registered =
-        RenderCaches::add({QStringLiteral("resting pictures"), RenderCaches::budgets.layers,
+        RenderCaches::add({QStringLiteral("resting pictures"), RenderCaches::budgets.resting,
                            [] {
                                QMutexLocker lock(&mutex);
                                std::int64_t sum = 0;
@@ -64,10 +89,18 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         state.filterCount > 0 || state.hasClipPath || !state.clipMask.isNull() || size.isEmpty())
         return false;
     QMutexLocker lock(&mutex);
+    const int margin = key.shiftable ? marginFor(size) : 0;
+    const QSize pictureSize = size + QSize(2 * margin, 2 * margin);
     Picture* picture = nullptr;
+    QPoint shift;
     for (Picture& p : pictures)
-        if (p.key == key && p.image.size() == size)
-            picture = &p;
+        if (p.image.size() == pictureSize && p.margin == margin)
+            if (const auto moved = shiftBetween(p.key, key, margin)) {
+                if (!picture || *moved == QPoint()) {
+                    picture = &p;
+                    shift = *moved;
+                }
+            }
     if (picture && picture->count > count) {
         // Fewer pieces rest than the picture holds: a burst is taking them, or the run has
         // started again. While the count keeps falling the pieces are drawn directly (a picture
@@ -79,6 +112,8 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         }
         picture->count = 0;
         picture->image.fill(0);
+        picture->key = key;
+        shift = QPoint();
     }
     if (picture)
         picture->shrunkTo = 0;
@@ -88,12 +123,13 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         picture =
             &*std::min_element(pictures.begin(), pictures.end(),
                                [](const Picture& a, const Picture& b) { return a.used < b.used; });
-        if (picture->image.size() != size) {
+        if (picture->image.size() != pictureSize) {
             picture->image = QImage();
             // Within budget: the least recently used of the others go first, and one of this
             // size gives up its buffer instead (moving on to another key, such as the smiley's
             // shades or the next run of a pile, then allocates nothing).
-            const std::int64_t needed = std::int64_t(size.width()) * size.height() * 4;
+            const std::int64_t needed =
+                std::int64_t(pictureSize.width()) * pictureSize.height() * 4;
             for (;;) {
                 std::int64_t held = 0;
                 Picture* oldest = nullptr;
@@ -102,18 +138,18 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
                     if (&p != picture && !p.image.isNull() && (!oldest || p.used < oldest->used))
                         oldest = &p;
                 }
-                if (held + needed <= RenderCaches::budgets.layers || !oldest)
+                if (held + needed <= RenderCaches::budgets.resting || !oldest)
                     break;
-                if (oldest->image.size() == size)
+                if (oldest->image.size() == pictureSize)
                     picture->image = std::move(oldest->image);
                 *oldest = Picture{};
                 if (!picture->image.isNull())
                     break;
             }
             if (picture->image.isNull()) {
-                if (needed > RenderCaches::budgets.layers)
+                if (needed > RenderCaches::budgets.resting)
                     return false;
-                picture->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+                picture->image = QImage(pictureSize, QImage::Format_ARGB32_Premultiplied);
             }
         }
         if (picture->image.isNull())
@@ -121,13 +157,16 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         picture->image.fill(0);
         picture->key = key;
         picture->count = 0;
+        picture->shrunkTo = 0;
+        picture->margin = margin;
+        shift = QPoint();
     }
     if (picture->count < count) {
         if (!picture->painter)
             picture->painter = std::make_unique<FrameCanvas>();
         const SurfaceEnvironment environment = context.environment();
         Surface surface = picture->painter->begin(picture->image, &environment, false);
-        surface.setTransform(key.base);
+        surface.setTransform(Affine::translation(margin, margin) * picture->key.base);
         for (std::size_t n = picture->count; n < count; ++n)
             draw(routine, surface, n);
         picture->painter->end();
@@ -136,7 +175,8 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
     picture->used = ++clock;
     Surface device = context;
     device.setTransform(Affine());
-    device.draw(Image(picture->image), QRectF(QPointF(0, 0), QSizeF(size)));
+    device.draw(Image(picture->image),
+                QRectF(QPointF(shift - QPoint(margin, margin)), QSizeF(pictureSize)));
     return true;
 }
 

@@ -3,8 +3,9 @@
 // canvas-sized picture: a full pile is hundreds of image draws, its picture one. The picture holds
 // the first pieces in drawing order (a prefix, so the pieces still moving are drawn over it in
 // their right place) and grows as more pieces come to rest; over a clear canvas it gives exactly
-// the pixels drawing the pieces would. Up to four are kept, within the
-// frame layers' byte budget.
+// the pixels drawing the pieces would. Up to six are kept, within the resting pictures' byte
+// budget. A shiftable picture reaches a little beyond the canvas, so that a canvas moved by whole
+// pixels (a shaking stage) reuses it shifted.
 
 #include "render/Surface.h"
 
@@ -21,6 +22,9 @@ struct RestingKey {
     Affine base;
     std::uint64_t source = 0;
     QSizeF canvas; // the routine's w and h: the pieces' places scale with them
+    // The pieces are drawn relative to the surface's transform (never setting it outright): the
+    // picture can then reach past the canvas and be reused while the canvas moves by whole pixels.
+    bool shiftable = false;
     bool operator==(const RestingKey&) const = default;
 };
 

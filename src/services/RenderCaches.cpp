@@ -63,7 +63,8 @@ std::vector<Report> report() {
 std::int64_t totalBudget() {
     // Every kind has its budget whether or not its cache has been created yet.
     const CacheBudgets& b = budgets;
-    return b.images + b.lettering + b.sprites + b.clips + b.layers + b.sound;
+    return b.images + b.vectorImages + b.lettering + b.sprites + b.clips + b.layers + b.resting +
+           b.stills + b.sound;
 }
 
 std::int64_t totalCost() {

@@ -15,10 +15,15 @@ namespace jubrix {
 struct CacheBudgets {
     static constexpr std::int64_t MiB = 1024 * 1024;
     std::int64_t images = 64 * MiB;
+    std::int64_t vectorImages = 128 * MiB; // rasterised SVG: a 4K scene's landscape and clouds
     std::int64_t lettering = 96 * MiB;
     std::int64_t sprites = 64 * MiB;
     std::int64_t clips = 64 * MiB; // a clip player's rendered loop
     std::int64_t layers = 96 * MiB;
+    // The resting pictures of piles and confetti banks: a milestone stage keeps four, which at
+    // 3840x2160 (with their margins) take about 135 MiB.
+    std::int64_t resting = 144 * MiB;
+    std::int64_t stills = 64 * MiB; // still content kept with its filters applied (a plaque)
     std::int64_t sound = 192 * MiB;
 };
 

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     for (SceneID scene : scenes) {
         if (survey) {
             FestivalAssets::samples().clear();
+            FestivalAssets::vectorSamples().clear();
             Turntable::clearCache();
             QFileInfo::exists(root + QStringLiteral("/.scene/") + rawValue(scene));
         }

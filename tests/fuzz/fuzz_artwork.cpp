@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               std::isfinite(asset->size.width()) && std::isfinite(asset->size.height()),
           "accepted artwork without a usable size");
 
-    SampleCache& cache = FestivalAssets::samples();
+    SampleCache& cache =
+        asset->vector ? FestivalAssets::vectorSamples() : FestivalAssets::samples();
     cache.clear();
     static FrameCanvas canvas;
     static const SurfaceEnvironment environment;

@@ -74,4 +74,66 @@ TEST(FoilPixels, StampEntranceCastsABrownShadow) {
     EXPECT_LT(shadowPixels(settled), shadowPixels(stamping) / 10);
 }
 
+// A shadow passed to `draw` comes from a picture of the texture's shadow; added to the surface it
+// is blurred from the drawn letters every frame. The two must look the same: over the canvas,
+// under a pop's scale and on a 2x display; fading, rotated or stamping, the filter is kept.
+TEST(FoilPixels, ShadowPictureLooksLikeTheShadowFilter) {
+    jubrix::testing::ensureGuiApp();
+    struct Case {
+        const char* what;
+        double scale, displayScale, opacity, turn;
+        std::optional<double> reveal;
+    } cases[] = {
+        {"at rest", 1, 1, 1, 0, std::nullopt},
+        {"popped", 1.19, 1, 1, 0, std::nullopt},
+        {"2x display", 1, 2, 1, 0, std::nullopt},
+        {"fading in: the filter itself", 1, 1, 0.5, 0, std::nullopt},
+        {"rotated: the filter itself", 1, 1, 1, 0.3, std::nullopt},
+        {"stamping: the filter itself", 1, 1, 1, 0, 0.4},
+    };
+    const Filter shadow = Filter::shadow(Color::black().opacity(0.86), 4, 0, 3);
+    for (const Case& c : cases) {
+        auto render = [&](bool picture) {
+            QImage target(int(480 * c.displayScale), int(240 * c.displayScale),
+                          QImage::Format_ARGB32_Premultiplied);
+            target.fill(0);
+            SurfaceEnvironment env;
+            env.displayScale = c.displayScale;
+            PainterSurface backend;
+            Surface root = backend.begin(target, &env);
+            root.scaleBy(c.displayScale);
+            root.translateBy(240, 120);
+            root.rotate(c.turn);
+            root.scaleBy(c.scale);
+            root.multiplyOpacity(c.opacity);
+            if (picture) {
+                draw(root, {QStringLiteral("2027")}, 56, 400, Style::rounded, c.reveal,
+                     std::nullopt, shadow);
+            } else {
+                root.addFilter(shadow);
+                draw(root, {QStringLiteral("2027")}, 56, 400, Style::rounded, c.reveal);
+            }
+            backend.end();
+            return target;
+        };
+        const QImage a = render(true), b = render(false);
+        int most = 0, shaded = 0;
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                most = std::max(most, d);
+                sum += d;
+                // Below the letters, where only the shadow falls: dark and translucent.
+                shaded += qAlpha(q) > 20 && qAlpha(q) < 200 && qRed(q) < 40;
+            }
+        EXPECT_GT(shaded, 100) << c.what << ": the direct drawing casts a shadow";
+        EXPECT_LE(most, c.opacity < 1 ? 0 : 12) << c.what;
+        EXPECT_LT(sum / (a.width() * a.height()), 0.5) << c.what;
+    }
+}
+
 } // namespace

@@ -26,9 +26,19 @@ TEST(PixelBucket, SmallestPowerOfTwoFrom64ThatCoversTheNeedCappedByTheFile) {
     for (const Case& c : cases)
         EXPECT_EQ(FestivalAssets::pixelBucket(c.need, c.largest), c.bucket)
             << c.need << " of " << c.largest;
-    EXPECT_EQ(FestivalAssets::vectorBucket(10), 64);
-    EXPECT_EQ(FestivalAssets::vectorBucket(600), 1024);
-    EXPECT_EQ(FestivalAssets::vectorBucket(1e9), 8192);
+}
+
+TEST(PixelBucket, VectorsStepByHalfOctavesFrom64To8192) {
+    struct Case {
+        double need;
+        int bucket;
+    } cases[] = {
+        {10, 64},     {64, 64},     {64.5, 91},  {91, 91},     {92, 128},
+        {600, 724},   {724, 724},   {725, 1024}, {2268, 2896}, {4013, 4096},
+        {4097, 5793}, {5794, 8192}, {1e9, 8192}, {-1, 64},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FestivalAssets::vectorBucket(c.need), c.bucket) << c.need;
 }
 
 TEST(PixelBucket, NeedFollowsTransformAndDisplayScale) {
@@ -157,17 +167,19 @@ TEST_F(AssetsTest, WebpDecodesScaledByLibwebp) {
 TEST_F(AssetsTest, SvgIsRasterisedOncePerBucketIntoTheCache) {
     const auto asset = ArtworkAsset::create(writeText(QStringLiteral("lamp.svg"), svg(100, 50)));
     ASSERT_TRUE(asset);
-    SampleCache& cache = FestivalAssets::samples();
+    SampleCache& cache = FestivalAssets::vectorSamples();
     RecordingSurface rec;
     Surface surface = rec.surface();
     const int before = cache.insertions();
+    const int bitmapsBefore = FestivalAssets::samples().insertions();
     const auto a = asset->image(surface, QSizeF(300, 150));
     const auto b = asset->image(surface, QSizeF(310, 155));
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->bitmap().size(), QSize(512, 256));
+    EXPECT_EQ(a->bitmap().size(), QSize(362, 181));
     EXPECT_EQ(cache.insertions(), before + 1);
-    EXPECT_TRUE(cache.find(QStringLiteral("lamp.svg/512")));
-    EXPECT_EQ(qRed(a->bitmap().pixel(256, 128)), 0xcc);
+    EXPECT_TRUE(cache.find(QStringLiteral("lamp.svg/362")));
+    EXPECT_EQ(FestivalAssets::samples().insertions(), bitmapsBefore); // kept apart from bitmaps
+    EXPECT_EQ(qRed(a->bitmap().pixel(181, 90)), 0xcc);
 }
 
 TEST_F(AssetsTest, AFileThatVanishesYieldsNoImageAndCachesNothing) {

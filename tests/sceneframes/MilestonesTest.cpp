@@ -9,6 +9,7 @@
 #include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
+#include "scenes/StillPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,14 @@ Plaque plaqueAt(double s, const RevenueAmount& amount, bool reduceMotion = false
     return p;
 }
 
-TEST(RevenuePlaque, DropsOntoTheCentreAndLandsAtFullSize) {
+// The plaque's geometry as drawn; its picture is compared with drawing in StillPictures.
+class RevenuePlaque : public ::testing::Test {
+protected:
+    void SetUp() override { setStillPicturesEnabled(false); }
+    void TearDown() override { setStillPicturesEnabled(true); }
+};
+
+TEST_F(RevenuePlaque, DropsOntoTheCentreAndLandsAtFullSize) {
     const RevenueAmount& amount = RevenueAmount::sample();
     EXPECT_FALSE(plaqueAt(4.0, amount).drawn);
     EXPECT_FALSE(plaqueAt(4.06, amount).drawn);
@@ -124,7 +132,7 @@ TEST(RevenuePlaque, DropsOntoTheCentreAndLandsAtFullSize) {
     EXPECT_LT(still.opacity, 1);
 }
 
-TEST(RevenuePlaque, LongestAndLargestAmountsStayOnTheCanvas) {
+TEST_F(RevenuePlaque, LongestAndLargestAmountsStayOnTheCanvas) {
     // Each case builds a large lettering texture: the longest symbols with a long amount at the
     // largest size, the widest cases for the plaque's squeeze.
     for (RevenueCurrency currency :
@@ -142,7 +150,15 @@ TEST(RevenuePlaque, LongestAndLargestAmountsStayOnTheCanvas) {
     }
 }
 
-TEST(WinnerMessage, NameLandsAtItsRevealMoment) {
+// One image per line: the lines' shadows are applied as the filter here (their pictures are
+// compared with the filter in the lettering tests).
+class WinnerMessage : public ::testing::Test {
+protected:
+    void SetUp() override { FoilLettering::setShadowPicturesEnabled(false); }
+    void TearDown() override { FoilLettering::setShadowPicturesEnabled(true); }
+};
+
+TEST_F(WinnerMessage, NameLandsAtItsRevealMoment) {
     struct Case {
         std::int64_t reveal;
         double duration, seconds;
@@ -167,7 +183,7 @@ TEST(WinnerMessage, NameLandsAtItsRevealMoment) {
     }
 }
 
-TEST(WinnerMessage, LinesStackUnderTheTopEdgeWithoutAGapForAMissingTitle) {
+TEST_F(WinnerMessage, LinesStackUnderTheTopEdgeWithoutAGapForAMissingTitle) {
     auto imageTops = [](const QString& first, const QString& second) {
         MilestoneCaption caption;
         caption.first = first;
@@ -259,12 +275,12 @@ TEST(ConfettiBank, SeedShapesTheHeapAndForegroundIsASubset) {
 // The landed layers come from a picture that grows a layer at a time: it must show what drawing
 // them would, whether the frames come in order, out of order or from another bank.
 TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
-    auto bank = [](SceneID scene, double s, int seed, bool foreground, bool direct) {
+    auto bank = [](SceneID scene, double s, int seed, bool foreground, bool direct, QPointF shake) {
         QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
         FrameCanvas canvas;
         SurfaceEnvironment environment;
         Surface root = canvas.begin(img, &environment);
-        root.scaleBy(0.5, 0.5);
+        root.setTransform(Affine::translation(shake.x(), shake.y()) * Affine::scale(0.5, 0.5));
         Milestones m;
         m.t = s;
         setRestingPicturesEnabled(!direct);
@@ -279,20 +295,26 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
         double s;
         int seed;
         bool foreground;
+        QPointF shake; // device pixels
     } cases[] = {
-        {"early: three layers landed, others falling", SceneID::revenue, 1.6, 7, false},
-        {"later: the picture grows", SceneID::revenue, 3.1, 7, false},
-        {"all landed", SceneID::revenue, 5.0, 7, false},
-        {"back earlier: the picture starts again", SceneID::revenue, 2.2, 7, false},
-        {"another seed on the same canvas", SceneID::revenue, 5.0, 99, false},
-        {"the foreground pass", SceneID::revenue, 5.0, 7, true},
-        {"the narrow anniversary bank", SceneID::anniversary, 4.4, 7, false},
-        {"the party palette", SceneID::winner, 5.5, 7, false},
-        {"bursting: drawn piece by piece", SceneID::winner, 6.0, 7, false},
+        {"early: three layers landed, others falling", SceneID::revenue, 1.6, 7, false, {}},
+        {"later: the picture grows", SceneID::revenue, 3.1, 7, false, {}},
+        {"all landed", SceneID::revenue, 5.0, 7, false, {}},
+        // The picture reaches beyond the canvas: the edges shifted in show the pieces there.
+        {"shaken by whole pixels: the picture moves", SceneID::revenue, 5.0, 7, false, {5, -4}},
+        {"shaken the other way, growing", SceneID::revenue, 5.2, 7, false, {-6, 6}},
+        {"shaken beyond the margin", SceneID::revenue, 5.2, 7, false, {30, 0}},
+        {"shaken by part of a pixel", SceneID::revenue, 5.2, 7, false, {2.5, 0.25}},
+        {"back earlier: the picture starts again", SceneID::revenue, 2.2, 7, false, {}},
+        {"another seed on the same canvas", SceneID::revenue, 5.0, 99, false, {}},
+        {"the foreground pass", SceneID::revenue, 5.0, 7, true, {}},
+        {"the narrow anniversary bank", SceneID::anniversary, 4.4, 7, false, {}},
+        {"the party palette", SceneID::winner, 5.5, 7, false, {}},
+        {"bursting: drawn piece by piece", SceneID::winner, 6.0, 7, false, {}},
     };
     for (const Case& c : cases) {
-        const QImage cached = bank(c.scene, c.s, c.seed, c.foreground, false);
-        const QImage direct = bank(c.scene, c.s, c.seed, c.foreground, true);
+        const QImage cached = bank(c.scene, c.s, c.seed, c.foreground, false, c.shake);
+        const QImage direct = bank(c.scene, c.s, c.seed, c.foreground, true, c.shake);
         int most = 0, covered = 0;
         for (int y = 0; y < cached.height(); ++y)
             for (int x = 0; x < cached.width(); ++x) {
@@ -303,6 +325,60 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
             }
         EXPECT_GT(covered, 1000) << c.what;
         EXPECT_LE(most, 2) << c.what;
+    }
+}
+
+// Still content (the revenue plaque with its shadows, the birthday greeting's and the year's
+// shadows, the countdown header) comes from pictures: settled, they give the pixels drawing gives;
+// while they settle in, the shadow is the resting one resampled, which stays close.
+TEST(StillPictures, ShowWhatDrawingWould) {
+    struct Case {
+        const char* what;
+        SceneID scene;
+        double t;
+        int most; // largest difference in a channel
+    } cases[] = {
+        // Revenue times are on its eight-second story clock: the plaque lands at 4.45.
+        {"revenue plaque popping in", SceneID::revenue, 4.6, 2},
+        {"revenue plaque settled", SceneID::revenue, 5.3, 2},
+        {"birthday greeting fading in", SceneID::numberedBirthday, 0.15, 48},
+        {"birthday greeting settling", SceneID::numberedBirthday, 0.5, 48},
+        {"birthday greeting settled", SceneID::numberedBirthday, 3.0, 2},
+        {"countdown year bouncing", SceneID::foilCountdown, 8.3, 48},
+        {"countdown year settled", SceneID::foilCountdown, 10.0, 2},
+        // The clouds' picture follows their drift, sampled once more than drawing them: their
+        // crisp edges differ by up to a sixth, the frame on average by under half a level.
+        {"fluffy clouds drifting", SceneID::fluffyCountdown, 1.0, 64},
+        {"fluffy number popping", SceneID::fluffyCountdown, 3.1, 64},
+        {"fluffy greeting settled, clouds drifted in", SceneID::fluffyCountdown, 10.0, 64},
+    };
+    const QSize size(480, 275);
+    for (const Case& c : cases) {
+        const Playback run = runOf(c.scene);
+        const double t =
+            c.scene == SceneID::revenue ? c.t * duration(c.scene).value_or(8) / 8 : c.t;
+        PlaybackView pictured, direct;
+        const QImage a = frameOf(run, t, pictured, size);
+        setStillPicturesEnabled(false);
+        const QImage b = frameOf(run, t, direct, size);
+        setStillPicturesEnabled(true);
+        ASSERT_TRUE(hasInk(b)) << c.what;
+        int most = 0;
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                most = std::max(most, d);
+                sum += d;
+            }
+        EXPECT_LE(most, c.most) << c.what;
+        EXPECT_LT(sum / (a.width() * a.height()), 0.5) << c.what;
+        // Seeking there again through the pictures gives the same frame.
+        PlaybackView again;
+        EXPECT_EQ(frameOf(run, t, again, size), a) << c.what;
     }
 }
 

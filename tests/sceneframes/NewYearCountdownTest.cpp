@@ -2,7 +2,11 @@
 
 #include "scenes/NewYearCountdown.h"
 #include "catalog/Scenes.h"
+#include "render/Assets.h"
+#include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
+#include "scenes/RestingPicture.h"
+#include "scenes/StillPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +56,9 @@ TEST(NewYearCountdown, MidnightEffectsOnlyWithMotion) {
 }
 
 TEST(NewYearCountdown, GreetingDropsInWithItsBounceOrStandsStill) {
-    // The fluffy greeting is one image: its width shows the bounce, its opacity the fade.
+    // The fluffy greeting is one image: its width shows the bounce, its opacity the fade. Shadows
+    // are the filter here (their pictures are compared with it in the milestone tests).
+    setStillPicturesEnabled(false);
     auto greeting = [](double t, bool reduce) {
         const auto ops = frame(t, true, reduce);
         return ops.back();
@@ -69,6 +75,7 @@ TEST(NewYearCountdown, GreetingDropsInWithItsBounceOrStandsStill) {
     EXPECT_EQ(still.opacity, 1);
     EXPECT_NEAR(still.deviceBounds.width(), full, 0.5);
     EXPECT_NEAR(greeting(12, false).deviceBounds.width(), full, 1);
+    setStillPicturesEnabled(true);
 }
 
 TEST(NewYearCountdown, SparksFadeByTwoPointTwoAndGiftsFlyOffByOnePointFive) {
@@ -102,6 +109,68 @@ TEST(Midnight2027, TransparentAtItsEnds) {
     c.t = 4;
     c.midnight2027(rec.surface());
     EXPECT_GE(rec.count(Kind::image), 4) << "the year's four digits";
+}
+
+// The landed gifts come from a picture that grows as they land: it must show what drawing them
+// would, while they fall, all landed, seeking back, and as the burst throws them off.
+TEST(GiftCountdownStage, RestingPictureShowsWhatTheGiftsWould) {
+    auto stage = [](double time, double burst, bool direct) {
+        QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        root.scaleBy(0.5, 0.5);
+        NewYearCountdown c;
+        setRestingPicturesEnabled(!direct);
+        c.giftCountdownStage(root, burst, time);
+        setRestingPicturesEnabled(true);
+        canvas.end();
+        return img;
+    };
+    struct Case {
+        const char* what;
+        double time, burst;
+    } cases[] = {
+        {"falling", 1.0, 0},      {"more landed", 1.6, 0}, {"all landed", 6.0, 0},
+        {"seeking back", 1.2, 0}, {"bursting", 8.3, 0.3},  {"burst further", 8.45, 0.45},
+    };
+    for (const Case& c : cases) {
+        const QImage cached = stage(c.time, c.burst, false);
+        const QImage direct = stage(c.time, c.burst, true);
+        int most = 0, covered = 0;
+        for (int y = 0; y < cached.height(); ++y)
+            for (int x = 0; x < cached.width(); ++x) {
+                const QRgb p = cached.pixel(x, y), q = direct.pixel(x, y);
+                covered += qRed(q) > 150 && qGreen(q) < 80; // the gifts' red ribbons
+                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        EXPECT_GT(covered, 200) << c.what;
+        EXPECT_LE(most, 2) << c.what;
+    }
+}
+
+// At 3840x2160 the fluffy landscape, its clouds and mascot stay rasterised from frame to frame:
+// once they did not fit their cache together and were rasterised again every frame.
+TEST(FluffyCountdown, ItsArtworkAt4KIsRasterisedOnce) {
+    SampleCache& cache = FestivalAssets::vectorSamples();
+    cache.clear();
+    auto frame = [](double t) {
+        RecordingSurface rec;
+        NewYearCountdown c;
+        c.w = 3840;
+        c.h = 2160;
+        c.t = t;
+        c.newYearCountdown(rec.surface(), true, false);
+        return rec.count(Kind::image);
+    };
+    EXPECT_GE(frame(1.0), 4) << "landscape, two clouds and the mascot";
+    const int rasterised = cache.insertions();
+    EXPECT_GE(cache.count(), 3);
+    frame(1.4);
+    frame(1.8);
+    EXPECT_EQ(cache.insertions(), rasterised);
+    EXPECT_LE(cache.totalCost(), cache.maxCost());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "scenes/NumberCelebrations.h"
 #include "render/RecordingSurface.h"
 #include "scenes/BirthdayCandle.h"
+#include "scenes/StillPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,15 @@ std::vector<QRectF> greetingImages(int value, const QString& name, double scale 
     return images;
 }
 
-TEST(BirthdayGreeting, NumbersOfOneToFourDigitsAndLongNamesStayOnTheCanvas) {
+// The greeting's pieces as drawn; the picture of its shadow is compared with drawing in the
+// milestone tests.
+class BirthdayGreeting : public ::testing::Test {
+protected:
+    void SetUp() override { setStillPicturesEnabled(false); }
+    void TearDown() override { setStillPicturesEnabled(true); }
+};
+
+TEST_F(BirthdayGreeting, NumbersOfOneToFourDigitsAndLongNamesStayOnTheCanvas) {
     const QString longName = QString(40, QChar(u'W'));
     const QString rtl = QStringLiteral("אשה ובן חוגגים יום הולדת שמח");
     struct Case {
@@ -81,7 +90,7 @@ TEST(BirthdayGreeting, NumbersOfOneToFourDigitsAndLongNamesStayOnTheCanvas) {
     }
 }
 
-TEST(BirthdayGreeting, WithoutANameTheNumberSitsAt047OfTheHeight) {
+TEST_F(BirthdayGreeting, WithoutANameTheNumberSitsAt047OfTheHeight) {
     const auto images = greetingImages(25, QString());
     ASSERT_EQ(images.size(), 5u);
     const QRectF digits = images[1].united(images[2]);

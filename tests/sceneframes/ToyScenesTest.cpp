@@ -318,18 +318,19 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
         {"popcorn full", [](Surface s) { frameAt<PopcornPremiere>(5.72).popcornPremiere(s, 4); }},
     };
     for (const Case& c : cases) {
-        // Under the clip the images are sampled by another filter: a few levels apart at most,
-        // where a missing, misplaced or misordered piece is off by a hundred or more.
-        EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 16) << c.name;
+        // Under the clip the images are sampled by another filter: a few levels apart at most
+        // (a little more where vector art comes from a sample a half octave above the drawn
+        // size), where a missing, misplaced or misordered piece is off by a hundred or more.
+        EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 20) << c.name;
     }
 }
 
 TEST(RestingPicture, PictureTakingOverAnotherBufferShowsOnlyItsOwnPieces) {
     // Three pictures of this size do not fit the budget together: the third key takes over the
     // buffer of the least recently used one, which still holds that key's pieces.
-    const QSize size(2900, 2900);
-    ASSERT_GT(3 * std::int64_t(size.width()) * size.height() * 4, RenderCaches::budgets.layers);
-    ASSERT_LE(2 * std::int64_t(size.width()) * size.height() * 4, RenderCaches::budgets.layers);
+    const QSize size(3600, 3600);
+    ASSERT_GT(3 * std::int64_t(size.width()) * size.height() * 4, RenderCaches::budgets.resting);
+    ASSERT_LE(2 * std::int64_t(size.width()) * size.height() * 4, RenderCaches::budgets.resting);
     const int pieces = 40;
     auto drawKey = [&](QImage& target, int key, bool direct) {
         PainterSurface painter;
