@@ -11,6 +11,7 @@
 #include "render/qpainter/SpanBlend.h"
 #include "scenes/Blasts.h"
 #include "scenes/PlaybackView.h"
+#include "scenes/RunWarmup.h"
 #include "scenes/SceneRegistry.h"
 #include "services/RenderCaches.h"
 
@@ -30,7 +31,7 @@ using namespace jubrix;
 namespace {
 
 const char usage[] =
-    "usage: bench_frames [--frames N] [--scene NAME | --stress] [--level LEVEL]\n"
+    "usage: bench_frames [--frames N | --play] [--scene NAME | --stress] [--level LEVEL]\n"
     "       bench_frames --check [--scene NAME]\n"
     "       bench_frames --scene NAME --minutes M\n"
     "\n"
@@ -42,6 +43,9 @@ const char usage[] =
     "                  default the best the CPU runs (JUBRIX_RASTER sets it too)\n"
     "  --check         draws the stress and the confetti throws with the fast paths and with\n"
     "                  the reference, and prints the largest difference per channel\n"
+    "  --play          times every frame of each scene's run played at its frame rate, after the\n"
+    "                  warm-up a playing overlay does (default: --frames samples spread over\n"
+    "                  the run, each drawn right after a jump in time)\n"
     "  --minutes M     plays M minutes of --scene at its frame rate (1920x1080) and prints the\n"
     "                  heap after the first second and at the end (memory must stay flat)\n"
     "\n"
@@ -125,6 +129,32 @@ template <class Prepare, class Draw> Stats measure(int frames, Prepare&& prepare
     Stats s = stats(cpu, wall);
     s.heapGrowth = heapBytes() - heapAfterWarmUp;
     return s;
+}
+
+// The run as an overlay plays it: warmed up before its first frame (sprites cut, textures and
+// pictures made, the fade's layer reserved), then every frame at the scene's rate.
+Stats playScene(SceneID scene, QSize size) {
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const double fps = frameRate(scene);
+    // Toy runs take the shortest length their scene allows; untimed scenes play 12 seconds.
+    if (group(scene) == SceneGroup::rireZizxing)
+        p.runLength = std::max(6.0, double(minimumSeconds(scene)));
+    const double length =
+        group(scene) == SceneGroup::rireZizxing
+            ? SceneLayout::fillSeconds(scene, p.pileLength()) + SceneLayout::burstSeconds
+            : p.runLength.value_or(duration(scene).value_or(12));
+    RunWarmup::warm(p, size, 1);
+    PlaybackView view;
+    if (p.runLength || duration(scene))
+        view.reserveFadeLayer(target);
+    const int frames = std::max(20, int(length * fps));
+    PlaybackFrame frame;
+    return measure(
+        frames, [&](int i) { frame = p.frameAt(std::max(i, 0) / fps); },
+        [&](int) { view.render(frame, target); });
 }
 
 Stats timeScene(SceneID scene, QSize size, int frames) {
@@ -302,7 +332,7 @@ int main(int argc, char** argv) {
     int frames = 240;
     QString only;
     double minutes = 0;
-    bool stressOnly = false, check = false;
+    bool stressOnly = false, check = false, play = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -314,6 +344,8 @@ int main(int argc, char** argv) {
             stressOnly = true;
         } else if (a == u"--check") {
             check = true;
+        } else if (a == u"--play") {
+            play = true;
         } else if (a == u"--frames" && hasValue) {
             frames = std::max(20, args[++i].toInt());
         } else if (a == u"--scene" && hasValue) {
@@ -355,10 +387,12 @@ int main(int argc, char** argv) {
 
     const CacheBudgets& b = RenderCaches::budgets;
     auto mib = [&](auto bytes) { return static_cast<long long>(bytes / b.MiB); };
-    std::printf("cache budgets (MiB): images %lld, lettering %lld, sprites %lld, clips %lld, "
-                "layers %lld, sound %lld; total %lld\n",
-                mib(b.images), mib(b.lettering), mib(b.sprites), mib(b.clips), mib(b.layers),
-                mib(b.sound), mib(RenderCaches::totalBudget()));
+    std::printf("cache budgets (MiB): images %lld, vector images %lld, lettering %lld, sprites "
+                "%lld, clips %lld, layers %lld, resting pictures %lld, stills %lld, sound %lld; "
+                "total %lld\n",
+                mib(b.images), mib(b.vectorImages), mib(b.lettering), mib(b.sprites), mib(b.clips),
+                mib(b.layers), mib(b.resting), mib(b.stills), mib(b.sound),
+                mib(RenderCaches::totalBudget()));
     std::printf("raster level %s (this CPU runs up to %s)\n", raster::levelName(raster::level()),
                 raster::levelName(raster::bestLevel()));
     std::printf("frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
@@ -374,7 +408,7 @@ int main(int argc, char** argv) {
         const double budget = 1000.0 / frameRate(scene);
         countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
         for (QSize size : sizes) {
-            const Stats s = timeScene(scene, size, frames);
+            const Stats s = play ? playScene(scene, size) : timeScene(scene, size, frames);
             std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %9lld%s\n",
                         rawValue(scene).toUtf8().constData(), size.width(), size.height(), s.median,
                         s.p95, budget, s.p95 / budget, s.wallP95, s.heapGrowth,
