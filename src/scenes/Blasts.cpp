@@ -8,11 +8,15 @@
 #include "scenes/NumberCelebrations.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/WinnerStrikes.h"
+#include "services/RenderCaches.h"
 
+#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace jubrix {
 
@@ -88,9 +92,61 @@ const std::array<const ArtworkAsset*, 6>& silverAssets() {
     return assets;
 }
 
+// Grey copies of artwork samples, keyed like the samples they come from.
+SampleCache& greySamples() {
+    static SampleCache cache(RenderCaches::budgets.greyImages);
+    static const int registered =
+        RenderCaches::add({QStringLiteral("grey images"), RenderCaches::budgets.greyImages,
+                           [] { return std::int64_t(cache.totalCost()); }, [] { cache.clear(); }});
+    (void)registered;
+    return cache;
+}
+
+// Full desaturation with the raster backend's luminance weights, on premultiplied pixels (the
+// weights sum to one, so a channel never exceeds its alpha).
+QImage greyed(const QImage& source) {
+    QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* p = reinterpret_cast<quint32*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const quint32 v = p[x];
+            const int a = qAlpha(v);
+            if (a == 0)
+                continue;
+            const double l = 0.2126 * qRed(v) + 0.7152 * qGreen(v) + 0.0722 * qBlue(v);
+            const int g = int(std::min(l, double(a)) + 0.5);
+            p[x] = qRgba(g, g, g, a);
+        }
+    }
+    return img;
+}
+
 // The placement of one tumbling piece: translate, rotate, squash horizontally.
 Affine piecePlacement(const Affine& base, double x, double y, double angle, double squash) {
     return base * Affine::translation(x, y) * Affine::rotation(angle) * Affine::scale(squash, 1);
+}
+
+// Draws the grey copy of `asset` as `FestivalAssets::illustration` draws the colour one.
+void greyIllustration(Surface& surface, const ArtworkAsset* asset, double width) {
+    if (!asset || !(asset->size.width() > 0) || !(width > 0))
+        return;
+    const QSizeF drawn(width, asset->size.height() * width / asset->size.width());
+    const double need = FestivalAssets::pixelsNeeded(surface.transform(),
+                                                     surface.environment().displayScale, drawn);
+    const int largest = int(std::max(asset->size.width(), asset->size.height()));
+    const int bucket = asset->vector ? FestivalAssets::vectorBucket(need)
+                                     : FestivalAssets::pixelBucket(need, largest);
+    const QString key = SampleCache::key(asset->fileName, bucket);
+    std::optional<QImage> grey = greySamples().find(key);
+    if (!grey) {
+        const auto colour = asset->image(surface, drawn);
+        if (!colour)
+            return;
+        grey = greyed(colour->bitmap());
+        greySamples().insert(key, *grey);
+    }
+    surface.draw(Image(*grey),
+                 QRectF(-drawn.width() / 2, -drawn.height() / 2, drawn.width(), drawn.height()));
 }
 
 } // namespace
@@ -180,31 +236,42 @@ void Blasts::promotionRibbons(Surface context) const {
     }
 }
 
-void Blasts::silverShower(Surface context) const {
-    // Grey is a per-pixel linear map, so filtering the whole group once equals filtering each
-    // ribbon.
-    context.addFilter(Filter::saturation(0));
+void Blasts::silverRibbons(Surface& context, bool grey) const {
     const auto& ribbons = silverAssets();
-    const double W = w, H = h, T = t;
-    context.drawLayer([&](Surface& layer) {
-        const Affine base = layer.transform();
-        for (int i = 0; i < 152; ++i) {
-            const long long s = 1501 + 113LL * i;
-            const double tau = T - 2.4 * r(s - 1264);
-            if (tau < 0)
-                continue;
-            const double f = r(s);
-            const double v = 92 + 94 * f;
-            const double c = (H + 56) / v;
-            const double g = std::fmod(tau, c);
-            const double y = v * g - 28;
-            const double x = (W + 40) * r(s - 632) - 20 + (9 + 13 * f) * std::sin(1.3 * tau + i);
-            const double a = tau * (1.9 + f) + i;
-            layer.setTransform(piecePlacement(base, x, y, 0.55 * a + 0.4 * std::sin(a),
-                                              std::abs(std::cos(a)) * 0.6 + 0.4));
-            FestivalAssets::illustration(layer, ribbons[i % 6], 0.7 * (5 + 16 * f * f));
-        }
-    });
+    const Affine base = context.transform();
+    for (int i = 0; i < 152; ++i) {
+        const long long s = 1501 + 113LL * i;
+        const double tau = t - 2.4 * r(s - 1264);
+        if (tau < 0)
+            continue;
+        const double f = r(s);
+        const double v = 92 + 94 * f;
+        const double c = (h + 56) / v;
+        const double g = std::fmod(tau, c);
+        const double y = v * g - 28;
+        const double x = (w + 40) * r(s - 632) - 20 + (9 + 13 * f) * std::sin(1.3 * tau + i);
+        const double a = tau * (1.9 + f) + i;
+        context.setTransform(piecePlacement(base, x, y, 0.55 * a + 0.4 * std::sin(a),
+                                            std::abs(std::cos(a)) * 0.6 + 0.4));
+        const ArtworkAsset* ribbon = ribbons[i % 6];
+        const double width = 0.7 * (5 + 16 * f * f);
+        if (grey)
+            greyIllustration(context, ribbon, width);
+        else
+            FestivalAssets::illustration(context, ribbon, width);
+    }
+    context.setTransform(base);
+}
+
+void Blasts::silverShower(Surface context) const {
+    // Grey is a per-pixel linear map, so ribbons greyed once draw the picture that greying the
+    // whole shower every frame did. A layer is still needed where it isolates the group: a fading
+    // shower's overlaps, another blend mode, filters of the caller.
+    const SurfaceState& s = context.state();
+    if (s.opacity >= 1 && s.blend == BlendMode::normal && s.filterCount == 0)
+        silverRibbons(context, true);
+    else
+        context.drawLayer([&](Surface& layer) { silverRibbons(layer, true); });
 }
 
 void Blasts::goldShower(Surface context, int count, double speed, double sizeScale) const {

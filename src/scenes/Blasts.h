@@ -11,6 +11,9 @@ struct Blasts : FestivalArt {
     void confettiThrow(Surface context, bool colorful) const;
     void blast(Surface context, SceneID scene) const;
     void silverShower(Surface context) const;
+    // The shower's ribbons drawn one by one onto `context`: in colour, or from grey copies made
+    // once per sample.
+    void silverRibbons(Surface& context, bool grey) const;
     void goldShower(Surface context, int count, double speed, double sizeScale) const;
     void promotionRibbons(Surface context) const;
 

@@ -23,7 +23,8 @@ struct CacheBudgets {
     // The resting pictures of piles and confetti banks: a milestone stage keeps four, which at
     // 3840x2160 (with their margins) take about 135 MiB.
     std::int64_t resting = 144 * MiB;
-    std::int64_t stills = 64 * MiB; // still content kept with its filters applied (a plaque)
+    std::int64_t stills = 64 * MiB;    // still content kept with its filters applied (a plaque)
+    std::int64_t greyImages = 4 * MiB; // grey copies of small artwork samples (ribbons)
     std::int64_t sound = 192 * MiB;
 };
 

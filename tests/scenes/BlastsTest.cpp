@@ -2,6 +2,7 @@
 // gold foil pieces (the fifth is missing on purpose) and the six ribbons.
 
 #include "scenes/Blasts.h"
+#include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
 #include "render/SceneLayout.h"
 #include "scenes/PlaybackView.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace jubrix;
@@ -35,10 +37,22 @@ public:
         };
         for (int i = 0; i < 4; ++i) // "anniversary-foil-4" is left out
             png(QStringLiteral("anniversary-foil-%1").arg(i), QSize(20 + i, 20));
+        // Ribbons shade across their hues and fade out at both ends, so that greying and
+        // overlapping translucent pieces both show in the pixels.
         int n = 0;
         for (const char* ribbon : {"gold-ribbon-2", "gold-ribbon-3", "gold-ribbon-7",
-                                   "gold-ribbon-13", "gold-ribbon-24", "gold-ribbon-43"})
-            png(QString::fromLatin1(ribbon), QSize(30 + n++, 12));
+                                   "gold-ribbon-13", "gold-ribbon-24", "gold-ribbon-43"}) {
+            QImage img(30 + n, 12, QImage::Format_ARGB32);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const int edge = std::min(x, img.width() - 1 - x);
+                    img.setPixelColor(x, y,
+                                      QColor::fromHsv((40 * n + 9 * x) % 360, 200, 120 + 10 * y,
+                                                      std::min(255, 60 + 40 * edge)));
+                }
+            img.save(dir->filePath(QString::fromLatin1(ribbon) + QStringLiteral(".png")), "PNG");
+            ++n;
+        }
         Resources::setRoot(dir->path());
     }
     void TearDown() override {
@@ -190,13 +204,67 @@ TEST(Blast, PromotionRibbonsUseTheFourRibbonImagesAndAllFly) {
     }
 }
 
-TEST(SilverShower, NeverEndsAndDrawsGreyOnOneLayer) {
-    for (double t : {2.5, 30.0, 600.0}) {
+TEST(SilverShower, NeverEndsAndDrawsWithoutLayerOrFilterUnlessFading) {
+    struct Case {
+        double t;
+        double opacity;
+        bool layer;
+    };
+    for (const Case& c :
+         {Case{2.5, 1, false}, Case{30, 1, false}, Case{600, 1, false}, Case{30, 0.5, true}}) {
         RecordingSurface rec;
-        frameAt(t).silverShower(rec.surface());
-        EXPECT_EQ(rec.count(RecordingSurface::Kind::image), 152) << t;
-        ASSERT_EQ(rec.ops.back().kind, RecordingSurface::Kind::endLayer);
-        EXPECT_EQ(rec.ops.back().filterCount, 1);
+        Surface surface = rec.surface();
+        surface.setOpacity(c.opacity);
+        frameAt(c.t).silverShower(surface);
+        EXPECT_EQ(rec.count(RecordingSurface::Kind::image), 152) << c.t;
+        EXPECT_EQ(rec.count(RecordingSurface::Kind::endLayer), c.layer ? 1 : 0) << c.t;
+        for (const auto& op : rec.ops)
+            EXPECT_EQ(op.filterCount, 0) << c.t;
+    }
+}
+
+// The shower drawn from grey ribbons against the whole shower drawn in colour on one layer and
+// greyed there, over a coloured backdrop: the same picture within rounding.
+TEST(SilverShower, GreyRibbonsMatchGreyingTheWholeShower) {
+    const QSize size(480, 276);
+    auto render = [&](double t, double opacity, bool greyLayer) {
+        QImage target(size, QImage::Format_ARGB32_Premultiplied);
+        SurfaceEnvironment env;
+        FrameCanvas canvas;
+        Surface root = canvas.begin(target, &env);
+        Path backdrop = Path::rect(QRectF(0, 0, size.width(), size.height() / 2));
+        root.fill(backdrop, Color::rgb255(40, 90, 160));
+        Surface content = root;
+        content.multiplyOpacity(opacity);
+        const Blasts art = frameAt(t, size.width(), size.height());
+        if (greyLayer) {
+            content.addFilter(Filter::saturation(0));
+            content.drawLayer([&](Surface& layer) { art.silverRibbons(layer, false); });
+        } else {
+            art.silverShower(content);
+        }
+        canvas.end();
+        return target;
+    };
+    for (double t : {1.5, 3.1, 47.25}) {
+        for (double opacity : {1.0, 0.55}) {
+            const QImage expected = render(t, opacity, true);
+            const QImage actual = render(t, opacity, false);
+            const QImage background = render(-10, opacity, false); // before any ribbon starts
+            int worst = 0, covered = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const QRgb e = expected.pixel(x, y), a = actual.pixel(x, y);
+                    worst = std::max(
+                        {worst, std::abs(qRed(e) - qRed(a)), std::abs(qGreen(e) - qGreen(a)),
+                         std::abs(qBlue(e) - qBlue(a)), std::abs(qAlpha(e) - qAlpha(a))});
+                    if (a != background.pixel(x, y))
+                        ++covered;
+                }
+            EXPECT_LE(worst, 2) << t << " " << opacity;
+            // Enough ribbons fall at every time for the comparison to mean something.
+            EXPECT_GT(covered, 500) << t << " " << opacity;
+        }
     }
 }
 
