@@ -387,12 +387,13 @@ int main(int argc, char** argv) {
 
     const CacheBudgets& b = RenderCaches::budgets;
     auto mib = [&](auto bytes) { return static_cast<long long>(bytes / b.MiB); };
-    std::printf("cache budgets (MiB): images %lld, vector images %lld, lettering %lld, sprites "
-                "%lld, clips %lld, layers %lld, resting pictures %lld, stills %lld, sound %lld; "
-                "total %lld\n",
-                mib(b.images), mib(b.vectorImages), mib(b.lettering), mib(b.sprites), mib(b.clips),
-                mib(b.layers), mib(b.resting), mib(b.stills), mib(b.sound),
-                mib(RenderCaches::totalBudget()));
+    std::printf(
+        "cache budgets (MiB): images %lld, vector images %lld, lettering %lld, sprites "
+        "%lld, clips %lld, layers %lld, resting pictures %lld, stills %lld, grey images %lld, "
+        "sound %lld; total %lld\n",
+        mib(b.images), mib(b.vectorImages), mib(b.lettering), mib(b.sprites), mib(b.clips),
+        mib(b.layers), mib(b.resting), mib(b.stills), mib(b.greyImages), mib(b.sound),
+        mib(RenderCaches::totalBudget()));
     std::printf("raster level %s (this CPU runs up to %s)\n", raster::levelName(raster::level()),
                 raster::levelName(raster::bestLevel()));
     std::printf("frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
