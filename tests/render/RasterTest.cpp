@@ -8,7 +8,6 @@
 #include "scenes/PlaybackView.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -182,24 +181,11 @@ TEST(Raster, EveryLevelSamplesImagesLikeThePortableKernel) {
         }
     art.setPixel(12, 12, 0);
     const Image image(art);
-    // The same art inside a clear border: QPainter repeats the outermost texels where the sampler
-    // fades them out, so only a picture without hard outer edges looks the same through both.
-    QImage bordered(art.size(), art.format());
-    bordered.fill(Qt::transparent);
-    {
-        QPainter p(&bordered);
-        const QRect inner = art.rect().adjusted(0, 2, 0, -2);
-        p.drawImage(inner, art, inner);
-    }
-    const Image framed(bordered);
-    const QImage small = background(QSize(100, 100));
-    const QImage large = background(QSize(360, 360));
+    const QImage start = background(QSize(100, 100));
     struct Placement {
         const char* name;
         QPointF at;
         double scale, squash, opacity;
-        const QImage* start = nullptr; // the small background unless given
-        const Image* art = nullptr;    // `image` unless given
     } placements[] = {
         {"shrunk", {50.3, 40.6}, 0.45, 1, 1},
         {"enlarged", {48, 52}, 2.3, 1, 1},
@@ -207,35 +193,19 @@ TEST(Raster, EveryLevelSamplesImagesLikeThePortableKernel) {
         {"translucent", {55, 45}, 1, 0.8, 0.6},
         {"over the top left corner", {4, 3}, 1.5, 1, 1},
         {"over the bottom right corner", {97, 99}, 1.1, 0.7, 1},
-        // A box of more than 256x256 pixels at any angle, even clipped to the canvas.
-        {"large and translucent", {180.4, 179.7}, 11.5, 1, 0.8, &large, &framed},
     };
     for (const Placement& p : placements)
         for (int step = 0; step < 10; ++step) {
-            const QImage& start = p.start ? *p.start : small;
-            const Image& picture = p.art ? *p.art : image;
             const double angle = step * 0.63;
             auto draw = [&](Surface& s) {
                 s.translateBy(p.at.x(), p.at.y());
                 s.rotate(angle);
                 s.scaleBy(p.scale * p.squash, p.scale);
                 s.setOpacity(p.opacity);
-                s.draw(picture, QRectF(-18.5, -11.5, 37, 23));
+                s.draw(image, QRectF(-18.5, -11.5, 37, 23));
             };
             const QImage portable = drawAt(Level::portable, start, draw);
-            const Difference painted = compare(portable, portable, start);
-            EXPECT_GT(painted.changed, 0) << p.name;
-            if (p.start == &large) {
-                // The sampler's own kernel is the yardstick above; here it meets QPainter's
-                // filter, which rounds differently but must paint the same picture.
-                const Difference d =
-                    compare(portable, drawAt(Level::reference, start, draw), start);
-                const std::string where = std::string(p.name) + " at " + std::to_string(angle);
-                EXPECT_GT(painted.changed, 256 * 256) << where;
-                EXPECT_LT(double(d.sum) / (4.0 * painted.changed), 1.0) << where;
-                EXPECT_LT(d.over4, painted.changed / 20) << where;
-                EXPECT_NEAR(double(d.alphaA), double(d.alphaB), 0.01 * double(d.alphaB)) << where;
-            }
+            EXPECT_GT(compare(portable, portable, start).changed, 0) << p.name;
             for (Level l : fastLevels())
                 EXPECT_EQ(compare(drawAt(l, start, draw), portable, start).worst, 0)
                     << p.name << " at " << angle << " on " << raster::levelName(l);

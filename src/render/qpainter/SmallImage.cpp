@@ -7,21 +7,6 @@
 
 namespace jubrix::SmallImage {
 
-namespace {
-
-bool isWhole(double v) {
-    return v == std::floor(v);
-}
-
-// Whether the draw copies texels one to one onto whole device pixels.
-bool isWholePixelCopy(const QRectF& source, const QRectF& rect, const Affine& m) {
-    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && rect.size() == source.size() &&
-           isWhole(source.left()) && isWhole(source.top()) && isWhole(m.tx + rect.left()) &&
-           isWhole(m.ty + rect.top());
-}
-
-} // namespace
-
 std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
                           const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied ||
@@ -38,8 +23,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     const QRect box = m.mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(clip);
     if (box.isEmpty())
         return QRect();
-    const qint64 area = qint64(box.width()) * box.height();
-    if (area > maxTransformedArea || (area > maxArea && isWholePixelCopy(source, rect, m)))
+    if (qint64(box.width()) * box.height() > maxArea)
         return std::nullopt;
 
     // Device point -> texel: undo `m`, then map `rect` onto `source`.

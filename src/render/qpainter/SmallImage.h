@@ -1,10 +1,10 @@
 #pragma once
-// A fast path for drawing small and middling images under any affine transform with bilinear
-// filtering, the way particles of artwork (foil confetti, ribbons) are drawn hundreds of times a
-// frame. QPainter spends several microseconds setting up each transformed image draw and, for
-// taller ones, hands the spans to its thread pool; this walks the destination box once with
-// fixed-point texel steps instead. Texels outside the source rectangle count as transparent, so
-// edges come out antialiased by the filter itself.
+// A fast path for drawing small images under any affine transform with bilinear filtering, the
+// way particles of artwork (foil confetti, ribbons) are drawn hundreds of times a frame. QPainter
+// spends several microseconds setting up each transformed image draw and, for taller ones, hands
+// the spans to its thread pool; this walks the destination box once with fixed-point texel
+// steps instead. Texels outside the source rectangle count as transparent, so edges come out
+// antialiased by the filter itself.
 
 #include "render/Surface.h"
 
@@ -16,11 +16,9 @@ namespace jubrix {
 
 namespace SmallImage {
 
-// Largest destination box (in pixels) handled. QPainter hands bigger transformed draws to its
-// thread pool, which costs more CPU in all than this path up to about 512x512 pixels; beyond that
-// its filter is cheaper per pixel. A draw that only moves the image by whole pixels is a plain
-// copy for QPainter, which it does well from a smaller size on.
-inline constexpr int maxTransformedArea = 512 * 512;
+// Largest destination box (in pixels) handled; larger draws go to QPainter. Its thread pool takes
+// those off this thread, but a higher limit still costs more CPU in all: for big boxes QPainter's
+// filter is cheaper per pixel than this walk.
 inline constexpr int maxArea = 256 * 256;
 
 // Draws the `source` part of `image` (ARGB32 premultiplied) so that it fills `rect` under `m`,
