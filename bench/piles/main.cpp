@@ -3,7 +3,8 @@
 // bursting (the pile flies apart until it has cleared). A run's frames are played in order after
 // the run's warm-up and its first frames, as an overlay plays them. Beside each phase, the share of
 // the canvas its last frame covers (so a pile that draws nothing shows up) and how much the heap
-// grew over the measured frames. Not a test: it prints.
+// grew over the measured frames, and the mean CPU per frame of this thread and of the whole
+// process. Not a test: it prints.
 //
 //   bench_piles [--frames N] [--scene NAME] [--length SECONDS] [--phase NAME] [--size WxH]
 //               [--trace]   (every frame's time)
@@ -26,9 +27,9 @@ using namespace jubrix;
 
 namespace {
 
-double cpuMs() {
+double cpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
@@ -89,8 +90,8 @@ int main(int argc, char** argv) {
     }
     std::printf("frame time = CPU time of this thread, each phase sampled evenly; run of %.0f s\n",
                 length);
-    std::printf("%-22s %-10s %-8s %9s %9s %9s %7s %6s %9s\n", "scene", "size", "phase", "median",
-                "p95", "budget", "p95/bud", "cover", "heap");
+    std::printf("%-22s %-10s %-8s %9s %9s %9s %7s %6s %9s %9s %9s\n", "scene", "size", "phase",
+                "median", "p95", "budget", "p95/bud", "cover", "heap", "mean", "process");
     const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
     for (SceneID scene : Scenes::allCases()) {
         if (group(scene) != SceneGroup::rireZizxing)
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
                     continue;
                 std::vector<double> cpu;
                 const long long heap0 = heapBytes();
+                const double process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
                 for (int i = 0; i < frames; ++i) {
                     const PlaybackFrame frame =
                         p.frameAt(phase.from + (phase.to - phase.from) * i / frames);
@@ -135,11 +137,18 @@ int main(int argc, char** argv) {
                         std::printf("  t %.3f s  %.2f ms  heap %lld\n", frame.artwork.elapsed,
                                     cpu.back(), heapBytes() - heap0);
                 }
+                // Qt's thread pool rasterizes some draws off this thread: the process's CPU per
+                // frame shows what the thread's time leaves out.
+                const double process = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0) / frames;
+                double mean = 0;
+                for (double c : cpu)
+                    mean += c / frames;
                 const double p95 = quantile(cpu, 0.95);
-                std::printf("%-22s %4dx%-5d %-8s %7.2fms %7.2fms %7.2fms %7.2f %5.1f%% %9lld\n",
+                std::printf("%-22s %4dx%-5d %-8s %7.2fms %7.2fms %7.2fms %7.2f %5.1f%% %9lld "
+                            "%7.2fms %7.2fms\n",
                             rawValue(scene).toUtf8().constData(), size.width(), size.height(),
                             phase.name, quantile(cpu, 0.5), p95, budget, p95 / budget,
-                            coverage(target), heapBytes() - heap0);
+                            coverage(target), heapBytes() - heap0, mean, process);
                 std::fflush(stdout);
             }
         }

@@ -16,7 +16,9 @@ namespace jubrix {
 
 namespace SmallImage {
 
-// Largest destination box (in pixels) handled; larger draws go to QPainter.
+// Largest destination box (in pixels) handled; larger draws go to QPainter. Its thread pool takes
+// those off this thread, but a higher limit still costs more CPU in all: for big boxes QPainter's
+// filter is cheaper per pixel than this walk.
 inline constexpr int maxArea = 256 * 256;
 
 // Draws the `source` part of `image` (ARGB32 premultiplied) so that it fills `rect` under `m`,
