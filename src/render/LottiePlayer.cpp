@@ -4,7 +4,9 @@
 #include "services/Resources.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QThreadPool>
 #include <rlottie.h>
@@ -19,6 +21,27 @@
 namespace jubrix {
 
 namespace {
+
+// A clip is at most 16384 pixels a side and 2^20 frames long: numbers far beyond that are damage,
+// and rlottie's rasteriser can spend minutes on a path reaching to 10^18.
+bool numbersInRange(const QJsonValue& v, int depth = 0) {
+    constexpr double limit = 1 << 22;
+    if (depth > 256)
+        return false;
+    if (v.isDouble())
+        return std::abs(v.toDouble()) <= limit;
+    if (v.isArray()) {
+        for (const QJsonValue& item : v.toArray())
+            if (!numbersInRange(item, depth + 1))
+                return false;
+    } else if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (!numbersInRange(it.value(), depth + 1))
+                return false;
+    }
+    return true;
+}
 
 struct ClipInfo {
     LottieClip clip;
@@ -82,7 +105,10 @@ std::unique_ptr<ClipAnimation> ClipAnimation::fromJson(const QByteArray& json,
     // rlottie leaks what it has built when it meets malformed JSON part way: it is handed only
     // text that parses.
     QJsonParseError error;
-    if (QJsonDocument::fromJson(json, &error).isNull() || error.error != QJsonParseError::NoError)
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (document.isNull() || error.error != QJsonParseError::NoError ||
+        !numbersInRange(document.isObject() ? QJsonValue(document.object())
+                                            : QJsonValue(document.array())))
         return nullptr;
     // rlottie keeps parsed models by key: the key carries a digest so that changed text is parsed
     // again.

@@ -258,6 +258,24 @@ TEST_F(ClipFixture, MissingOrBrokenClipsRenderNothing) {
     EXPECT_TRUE(recorder.ops.empty());
 }
 
+// A number far past any clip's size or length (a fuzzed path reaching to 10^18 kept rlottie's
+// rasteriser busy for minutes) marks the clip as damaged; ordinary large values still load.
+TEST_F(ClipFixture, NumbersFarOutOfRangeRefuseTheClip) {
+    struct Case {
+        const char* size; // the square's size, replacing [16,16]
+        bool loads;
+    };
+    for (const Case c : {Case{"[16,16]", true}, Case{"[4000000,16]", true},
+                         Case{"[8133333333333333330,16]", false}, Case{"[16,-5e7]", false}}) {
+        QByteArray json(slidingSquare);
+        json.replace("\"s\":{\"a\":0,\"k\":[16,16]}",
+                     QByteArray("\"s\":{\"a\":0,\"k\":") + c.size + "}");
+        ASSERT_TRUE(json.contains(c.size)) << c.size;
+        write(LottieClip::sleigh, json);
+        EXPECT_EQ(ClipAnimation::load(LottieClip::sleigh) != nullptr, c.loads) << c.size;
+    }
+}
+
 TEST(DiscoLight, ColoursOnlyTheCharacter) {
     QImage img(60, 40, QImage::Format_ARGB32_Premultiplied);
     img.fill(0);
