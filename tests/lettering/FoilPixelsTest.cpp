@@ -3,6 +3,7 @@
 #include "GuiApp.h"
 #include "render/FoilLettering.h"
 #include "render/qpainter/PainterSurface.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -122,9 +123,7 @@ TEST(FoilPixels, ShadowPictureLooksLikeTheShadowFilter) {
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x) {
                 const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                const int d =
-                    std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                const int d = jubrix::testing::channelDifference(p, q);
                 most = std::max(most, d);
                 sum += d;
                 // Below the letters, where only the shadow falls: dark and translucent.

@@ -10,6 +10,7 @@
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
 #include "scenes/StillPicture.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -320,8 +321,7 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
             for (int x = 0; x < cached.width(); ++x) {
                 const QRgb p = cached.pixel(x, y), q = direct.pixel(x, y);
                 covered += qAlpha(q) > 0;
-                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                 std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                most = std::max(most, jubrix::testing::channelDifference(p, q));
             }
         EXPECT_GT(covered, 1000) << c.what;
         EXPECT_LE(most, 2) << c.what;
@@ -363,19 +363,9 @@ TEST(StillPictures, ShowWhatDrawingWould) {
         const QImage b = frameOf(run, t, direct, size);
         setStillPicturesEnabled(true);
         ASSERT_TRUE(hasInk(b)) << c.what;
-        int most = 0;
-        double sum = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                const int d =
-                    std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-                most = std::max(most, d);
-                sum += d;
-            }
-        EXPECT_LE(most, c.most) << c.what;
-        EXPECT_LT(sum / (a.width() * a.height()), 0.5) << c.what;
+        const jubrix::testing::ImageDifference d = jubrix::testing::difference(a, b);
+        EXPECT_LE(d.most, c.most) << c.what;
+        EXPECT_LT(d.mean, 0.5) << c.what;
         // Seeking there again through the pictures gives the same frame.
         PlaybackView again;
         EXPECT_EQ(frameOf(run, t, again, size), a) << c.what;
@@ -407,9 +397,7 @@ TEST(ChristmasPile, BalloonPictureShowsWhatDrawingItWould) {
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x) {
                 const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                r.most =
-                    std::max({r.most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                r.most = std::max(r.most, jubrix::testing::channelDifference(p, q));
                 r.alpha[0] += qAlpha(p);
                 r.alpha[1] += qAlpha(q);
                 r.centreY[0] += qAlpha(p) * y;

@@ -7,6 +7,7 @@
 #include "render/RecordingSurface.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/StillPicture.h"
+#include "support/Pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,8 +143,7 @@ TEST(GiftCountdownStage, RestingPictureShowsWhatTheGiftsWould) {
             for (int x = 0; x < cached.width(); ++x) {
                 const QRgb p = cached.pixel(x, y), q = direct.pixel(x, y);
                 covered += qRed(q) > 150 && qGreen(q) < 80; // the gifts' red ribbons
-                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                 std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                most = std::max(most, jubrix::testing::channelDifference(p, q));
             }
         EXPECT_GT(covered, 200) << c.what;
         EXPECT_LE(most, 2) << c.what;

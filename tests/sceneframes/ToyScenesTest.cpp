@@ -13,6 +13,7 @@
 #include "scenes/RestingPicture.h"
 #include "scenes/VibeMaxxing.h"
 #include "services/RenderCaches.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -254,14 +255,7 @@ QImage pilePicture(MaxxingToy toy, double t, bool bursts, bool direct = false) {
 }
 
 int largestDifference(const QImage& a, const QImage& b) {
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return most;
+    return jubrix::testing::difference(a, b).most;
 }
 
 TEST(Maxxing, WithoutBurstsTheFullPileStaysPut) {
