@@ -475,20 +475,8 @@ void Milestones::christmasBalloon(Surface context, bool asPicture) const {
         FestivalAssets::illustration(balloon, merry, W);
         return;
     }
-    static const int registered =
-        RenderCaches::add({QStringLiteral("balloon pictures"), 0,
-                           [] {
-                               QMutexLocker lock(&balloonMutex);
-                               std::int64_t sum = 0;
-                               for (const BalloonPicture& p : balloonPictures)
-                                   sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
-                               return sum;
-                           },
-                           [] {
-                               QMutexLocker lock(&balloonMutex);
-                               for (BalloonPicture& p : balloonPictures)
-                                   p = BalloonPicture{};
-                           }});
+    static const int registered = RenderCaches::addPictures(QStringLiteral("balloon pictures"), 0,
+                                                            balloonMutex, balloonPictures);
     (void)registered;
     QImage image;
     {

@@ -68,20 +68,8 @@ void setRestingPicturesEnabled(bool on) {
 
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
                  void* routine, std::size_t minimum) {
-    static const int registered =
-        RenderCaches::add({QStringLiteral("resting pictures"), RenderCaches::budgets.resting,
-                           [] {
-                               QMutexLocker lock(&mutex);
-                               std::int64_t sum = 0;
-                               for (const Picture& p : pictures)
-                                   sum += bytesOf(p);
-                               return sum;
-                           },
-                           [] {
-                               QMutexLocker lock(&mutex);
-                               for (Picture& p : pictures)
-                                   p = Picture{};
-                           }});
+    static const int registered = RenderCaches::addPictures(
+        QStringLiteral("resting pictures"), RenderCaches::budgets.resting, mutex, pictures);
     (void)registered;
     const SurfaceState& state = context.state();
     const QSize size = context.pixelSize();

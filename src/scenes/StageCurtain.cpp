@@ -51,19 +51,7 @@ void StageCurtain::stageCurtain(Surface context) const {
         return;
     }
     static const int registered =
-        RenderCaches::add({QStringLiteral("curtain"), 0,
-                           [] {
-                               QMutexLocker lock(&pictureMutex);
-                               std::int64_t sum = 0;
-                               for (const Picture& p : pictures)
-                                   sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
-                               return sum;
-                           },
-                           [] {
-                               QMutexLocker lock(&pictureMutex);
-                               for (Picture& p : pictures)
-                                   p = Picture{};
-                           }});
+        RenderCaches::addPictures(QStringLiteral("curtain"), 0, pictureMutex, pictures);
     (void)registered;
     QImage image;
     {

@@ -71,20 +71,8 @@ namespace {
 void still(Surface context, std::span<const Filter> filters, const QString& key,
            const QRectF& bounds, const std::optional<Affine>& rest, DrawStill draw, void* routine,
            bool show) {
-    static const int registered =
-        RenderCaches::add({QStringLiteral("still pictures"), RenderCaches::budgets.stills,
-                           [] {
-                               QMutexLocker lock(&mutex);
-                               std::int64_t sum = 0;
-                               for (const Picture& p : pictures)
-                                   sum += bytesOf(p);
-                               return sum;
-                           },
-                           [] {
-                               QMutexLocker lock(&mutex);
-                               for (Picture& p : pictures)
-                                   p = Picture{};
-                           }});
+    static const int registered = RenderCaches::addPictures(
+        QStringLiteral("still pictures"), RenderCaches::budgets.stills, mutex, pictures);
     (void)registered;
     const SurfaceState& state = context.state();
     if (!enabled || state.blend != BlendMode::normal || !(state.opacity > 0) ||

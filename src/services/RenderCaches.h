@@ -5,6 +5,7 @@
 // this table and registers itself here, so that the program can report what it holds and drop what
 // a finished run no longer needs.
 
+#include <QMutex>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,25 @@ struct Entry {
 // theirs, per-object caches (a canvas's layers, an audio engine's sounds) do when they go.
 int add(Entry entry);
 void remove(int handle);
+
+// Registers a cache of pictures kept in `slots` (values with an `image`) under `mutex`: it costs
+// the pictures' bytes, and a trim empties every slot.
+template <class Slots>
+int addPictures(const QString& name, std::int64_t budget, QMutex& mutex, Slots& slots) {
+    return add({name, budget,
+                [&mutex, &slots] {
+                    QMutexLocker lock(&mutex);
+                    std::int64_t sum = 0;
+                    for (const auto& p : slots)
+                        sum += std::int64_t(p.image.bytesPerLine()) * p.image.height();
+                    return sum;
+                },
+                [&mutex, &slots] {
+                    QMutexLocker lock(&mutex);
+                    for (auto& p : slots)
+                        p = {};
+                }});
+}
 // Every kind of cache registered, with the bytes its caches hold now.
 struct Report {
     QString name;
