@@ -6,6 +6,7 @@
 //   bench_frames --help                      lists the flags
 
 #include "catalog/Scenes.h"
+#include "render/OneThreadPainting.h"
 #include "render/SceneLayout.h"
 #include "render/qpainter/PainterSurface.h"
 #include "render/qpainter/SpanBlend.h"
@@ -49,17 +50,26 @@ const char usage[] =
     "  --minutes M     plays M minutes of --scene at its frame rate (1920x1080) and prints the\n"
     "                  heap after the first second and at the end (memory must stay flat)\n"
     "\n"
-    "Frame time is the CPU time of the drawing thread; median and 95th percentile.\n";
+    "Frame time is the CPU time of the drawing thread; median and 95th percentile. \"all p95\"\n"
+    "is the CPU time of every thread of the process over the frame.\n";
 
 // The machine is shared, so frame time is measured as this thread's CPU time (what the frame
 // costs on one core); wall time is printed beside it.
 // Clip scenes are the exception: rlottie rasterises on helper threads of its own, so for them the
 // whole process's CPU time is taken.
 bool countAllThreads = false;
-double cpuMs() {
+double clockMs(clockid_t clock) {
     timespec ts{};
-    clock_gettime(countAllThreads ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double cpuMs() {
+    return clockMs(countAllThreads ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID);
+}
+// Every thread's: work a frame leaves to other threads (clip rendering, pictures prepared ahead)
+// shows only here.
+double processMs() {
+    return clockMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 double wallMs() {
     return std::chrono::duration<double, std::milli>(
@@ -75,15 +85,21 @@ long long heapBytes() {
 
 struct Stats {
     double median = 0, p95 = 0, wallP95 = 0;
+    double processP95 = 0;    // every thread of the process
     long long heapGrowth = 0; // from the end of warm-up to the last frame
 };
 
-Stats stats(std::vector<double> cpu, std::vector<double> wall) {
+Stats stats(std::vector<double> cpu, std::vector<double> wall, std::vector<double> process) {
     auto at = [](std::vector<double>& v, double q) {
         std::sort(v.begin(), v.end());
         return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
     };
-    return {at(cpu, 0.5), at(cpu, 0.95), at(wall, 0.95), 0};
+    Stats s;
+    s.median = at(cpu, 0.5);
+    s.p95 = at(cpu, 0.95);
+    s.wallP95 = at(wall, 0.95);
+    s.processP95 = at(process, 0.95);
+    return s;
 }
 
 // True when the scene draws anything at some time in its first seconds. Clip scenes are drawn
@@ -111,22 +127,24 @@ bool draws(SceneID scene) {
 // Times `draw(i)` for ten warm-up frames (i < 0) and then `frames` measured ones; `prepare(i)`
 // runs before each, outside the timing.
 template <class Prepare, class Draw> Stats measure(int frames, Prepare&& prepare, Draw&& draw) {
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, process;
     cpu.reserve(size_t(frames));
     wall.reserve(size_t(frames));
+    process.reserve(size_t(frames));
     long long heapAfterWarmUp = 0;
     for (int i = -10; i < frames; ++i) {
         if (i == 0)
             heapAfterWarmUp = heapBytes();
         prepare(i);
-        const double c0 = cpuMs(), w0 = wallMs();
+        const double c0 = cpuMs(), w0 = wallMs(), p0 = processMs();
         draw(i);
         if (i >= 0) {
             cpu.push_back(cpuMs() - c0);
             wall.push_back(wallMs() - w0);
+            process.push_back(processMs() - p0);
         }
     }
-    Stats s = stats(cpu, wall);
+    Stats s = stats(std::move(cpu), std::move(wall), std::move(process));
     s.heapGrowth = heapBytes() - heapAfterWarmUp;
     return s;
 }
@@ -373,65 +391,80 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (check)
-        return checkAgainstReference(only);
-    if (minutes > 0) {
-        for (SceneID scene : Scenes::allCases())
-            if (rawValue(scene) == only) {
-                longRun(scene, minutes);
-                return 0;
+    // Timed on a thread of Qt's pool, where the overlays paint their frames: this thread's CPU
+    // time is then the whole frame, with nothing handed to other threads.
+    int status = 0;
+    paintOnOneThread([&] {
+        status = [&]() -> int {
+            if (check)
+                return checkAgainstReference(only);
+            if (minutes > 0) {
+                for (SceneID scene : Scenes::allCases())
+                    if (rawValue(scene) == only) {
+                        longRun(scene, minutes);
+                        return 0;
+                    }
+                std::fprintf(stderr, "bench_frames: --minutes needs --scene NAME\n");
+                return 1;
             }
-        std::fprintf(stderr, "bench_frames: --minutes needs --scene NAME\n");
-        return 1;
-    }
 
-    const CacheBudgets& b = RenderCaches::budgets;
-    auto mib = [&](auto bytes) { return static_cast<long long>(bytes / b.MiB); };
-    std::printf(
-        "cache budgets (MiB): images %lld, vector images %lld, lettering %lld, sprites "
-        "%lld, clips %lld, layers %lld, resting pictures %lld, stills %lld, grey images %lld, "
-        "sound %lld; total %lld\n",
-        mib(b.images), mib(b.vectorImages), mib(b.lettering), mib(b.sprites), mib(b.clips),
-        mib(b.layers), mib(b.resting), mib(b.stills), mib(b.greyImages), mib(b.sound),
-        mib(RenderCaches::totalBudget()));
-    std::printf("raster level %s (this CPU runs up to %s)\n", raster::levelName(raster::level()),
-                raster::levelName(raster::bestLevel()));
-    std::printf("frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
-    std::printf("heap = bytes the heap gained from the end of warm-up to the last frame\n");
-    std::printf("%-28s %-10s %9s %9s %9s %7s %10s %9s\n", "scene", "size", "median", "p95",
-                "budget", "p95/bud", "wall p95", "heap");
-    const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
-    for (SceneID scene : Scenes::allCases()) {
-        if (stressOnly || (!only.isEmpty() && rawValue(scene) != only))
-            continue;
-        if (!draws(scene))
-            continue;
-        const double budget = 1000.0 / frameRate(scene);
-        countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
-        for (QSize size : sizes) {
-            const Stats s = play ? playScene(scene, size) : timeScene(scene, size, frames);
-            std::printf("%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %9lld%s\n",
+            const CacheBudgets& b = RenderCaches::budgets;
+            auto mib = [&](auto bytes) { return static_cast<long long>(bytes / b.MiB); };
+            std::printf(
+                "cache budgets (MiB): images %lld, vector images %lld, lettering %lld, sprites "
+                "%lld, clips %lld, layers %lld, resting pictures %lld, stills %lld, grey images "
+                "%lld, "
+                "sound %lld; total %lld\n",
+                mib(b.images), mib(b.vectorImages), mib(b.lettering), mib(b.sprites), mib(b.clips),
+                mib(b.layers), mib(b.resting), mib(b.stills), mib(b.greyImages), mib(b.sound),
+                mib(RenderCaches::totalBudget()));
+            std::printf("raster level %s (this CPU runs up to %s)\n",
+                        raster::levelName(raster::level()), raster::levelName(raster::bestLevel()));
+            std::printf(
+                "frame time = CPU time of this thread; wall p95 depends on the machine's load\n");
+            std::printf(
+                "all p95 = CPU time of every thread of the process over the frame (work left to\n"
+                "          other threads, such as clip rendering, counts too)\n");
+            std::printf("heap = bytes the heap gained from the end of warm-up to the last frame\n");
+            std::printf("%-28s %-10s %9s %9s %9s %7s %10s %10s %9s\n", "scene", "size", "median",
+                        "p95", "budget", "p95/bud", "all p95", "wall p95", "heap");
+            const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
+            for (SceneID scene : Scenes::allCases()) {
+                if (stressOnly || (!only.isEmpty() && rawValue(scene) != only))
+                    continue;
+                if (!draws(scene))
+                    continue;
+                const double budget = 1000.0 / frameRate(scene);
+                countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
+                for (QSize size : sizes) {
+                    const Stats s = play ? playScene(scene, size) : timeScene(scene, size, frames);
+                    std::printf(
+                        "%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %8.2fms %9lld%s\n",
                         rawValue(scene).toUtf8().constData(), size.width(), size.height(), s.median,
-                        s.p95, budget, s.p95 / budget, s.wallP95, s.heapGrowth,
+                        s.p95, budget, s.p95 / budget, s.processP95, s.wallP95, s.heapGrowth,
                         countAllThreads ? "  (clip: all threads)" : "");
-            std::fflush(stdout);
-        }
-    }
-    if (only.isEmpty()) {
-        std::printf("\npaper confetti stress at 1920x1080 (budget 16.67 ms)\n");
-        std::printf("%-10s %9s %9s %10s %9s %14s\n", "pieces", "median", "p95", "wall p95", "heap",
-                    "pieces/s");
-        for (int n : {500, 2000, 5000, 10000}) {
-            const Stats s = timeStress(n, QSize(1920, 1080), std::max(60, frames / 2));
-            // Pieces a second of drawing at the median frame: the throughput one core reaches.
-            std::printf("%-10d %7.2fms %7.2fms %8.2fms %9lld %14.0f\n", n, s.median, s.p95,
-                        s.wallP95, s.heapGrowth, n / s.median * 1000);
-            std::fflush(stdout);
-        }
-    }
-    std::printf("\ncaches held at the end:");
-    for (const auto& r : RenderCaches::report())
-        std::printf(" %s %.1f MiB;", r.name.toUtf8().constData(), double(r.cost) / b.MiB);
-    std::printf("\n");
-    return 0;
+                    std::fflush(stdout);
+                }
+            }
+            if (only.isEmpty()) {
+                std::printf("\npaper confetti stress at 1920x1080 (budget 16.67 ms)\n");
+                std::printf("%-10s %9s %9s %10s %9s %14s\n", "pieces", "median", "p95", "wall p95",
+                            "heap", "pieces/s");
+                for (int n : {500, 2000, 5000, 10000}) {
+                    const Stats s = timeStress(n, QSize(1920, 1080), std::max(60, frames / 2));
+                    // Pieces a second of drawing at the median frame: the throughput one core
+                    // reaches.
+                    std::printf("%-10d %7.2fms %7.2fms %8.2fms %9lld %14.0f\n", n, s.median, s.p95,
+                                s.wallP95, s.heapGrowth, n / s.median * 1000);
+                    std::fflush(stdout);
+                }
+            }
+            std::printf("\ncaches held at the end:");
+            for (const auto& r : RenderCaches::report())
+                std::printf(" %s %.1f MiB;", r.name.toUtf8().constData(), double(r.cost) / b.MiB);
+            std::printf("\n");
+            return 0;
+        }();
+    });
+    return status;
 }

@@ -11,6 +11,7 @@
 //               [--cold]    (no run warm-up: sprites and pictures are made in measured frames)
 
 #include "catalog/Scenes.h"
+#include "render/OneThreadPainting.h"
 #include "render/SceneLayout.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/RunWarmup.h"
@@ -88,70 +89,75 @@ int main(int argc, char** argv) {
         } else if (args[i] == u"--length")
             length = std::max(3.0, args[i + 1].toDouble());
     }
-    std::printf("frame time = CPU time of this thread, each phase sampled evenly; run of %.0f s\n",
-                length);
-    std::printf("%-22s %-10s %-8s %9s %9s %9s %7s %6s %9s %9s %9s\n", "scene", "size", "phase",
-                "median", "p95", "budget", "p95/bud", "cover", "heap", "mean", "process");
-    const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
-    for (SceneID scene : Scenes::allCases()) {
-        if (group(scene) != SceneGroup::rireZizxing)
-            continue;
-        if (!only.isEmpty() && rawValue(scene) != only)
-            continue;
-        Playback p;
-        p.scene = scene;
-        p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-        p.runLength = length;
-        const double fill = SceneLayout::fillSeconds(scene, p.pileLength());
-        // Pile time runs 0...5.72 over the fill: pieces fall until about 4.6.
-        const Phase phases[] = {{"filling", 0.15 * fill, 4.6 / 5.72 * fill},
-                                {"full", 4.7 / 5.72 * fill, fill},
-                                {"burst", fill, fill + SceneLayout::burstSeconds}};
-        const double budget = 1000.0 / 60;
-        for (QSize size : sizes) {
-            if (!onlySize.isEmpty() && size != onlySize)
+    // Timed on a thread of Qt's pool, where the overlays paint their frames: this thread's CPU
+    // time is then the whole frame, with nothing handed to other threads.
+    paintOnOneThread([&] {
+        std::printf(
+            "frame time = CPU time of this thread, each phase sampled evenly; run of %.0f s\n",
+            length);
+        std::printf("%-22s %-10s %-8s %9s %9s %9s %7s %6s %9s %9s %9s\n", "scene", "size", "phase",
+                    "median", "p95", "budget", "p95/bud", "cover", "heap", "mean", "process");
+        const QSize sizes[] = {QSize(1920, 1080), QSize(3840, 2160)};
+        for (SceneID scene : Scenes::allCases()) {
+            if (group(scene) != SceneGroup::rireZizxing)
                 continue;
-            QImage target(size, QImage::Format_ARGB32_Premultiplied);
-            // As an overlay starts: the run is warmed up before its first frame (sprites decoded,
-            // pictures allocated), then its first frames play.
-            if (!cold)
-                RunWarmup::warm(p, size, 1);
-            PlaybackView view;
-            if (!cold)
-                view.reserveFadeLayer(target);
-            for (int i = 0; i < 10; ++i)
-                view.render(p.frameAt(i / 60.0), target);
-            for (const Phase& phase : phases) {
-                if (!onlyPhase.isEmpty() && onlyPhase != QLatin1String(phase.name))
+            if (!only.isEmpty() && rawValue(scene) != only)
+                continue;
+            Playback p;
+            p.scene = scene;
+            p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+            p.runLength = length;
+            const double fill = SceneLayout::fillSeconds(scene, p.pileLength());
+            // Pile time runs 0...5.72 over the fill: pieces fall until about 4.6.
+            const Phase phases[] = {{"filling", 0.15 * fill, 4.6 / 5.72 * fill},
+                                    {"full", 4.7 / 5.72 * fill, fill},
+                                    {"burst", fill, fill + SceneLayout::burstSeconds}};
+            const double budget = 1000.0 / 60;
+            for (QSize size : sizes) {
+                if (!onlySize.isEmpty() && size != onlySize)
                     continue;
-                std::vector<double> cpu;
-                const long long heap0 = heapBytes();
-                const double process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-                for (int i = 0; i < frames; ++i) {
-                    const PlaybackFrame frame =
-                        p.frameAt(phase.from + (phase.to - phase.from) * i / frames);
-                    const double c0 = cpuMs();
-                    view.render(frame, target);
-                    cpu.push_back(cpuMs() - c0);
-                    if (trace)
-                        std::printf("  t %.3f s  %.2f ms  heap %lld\n", frame.artwork.elapsed,
-                                    cpu.back(), heapBytes() - heap0);
+                QImage target(size, QImage::Format_ARGB32_Premultiplied);
+                // As an overlay starts: the run is warmed up before its first frame (sprites
+                // decoded, pictures allocated), then its first frames play.
+                if (!cold)
+                    RunWarmup::warm(p, size, 1);
+                PlaybackView view;
+                if (!cold)
+                    view.reserveFadeLayer(target);
+                for (int i = 0; i < 10; ++i)
+                    view.render(p.frameAt(i / 60.0), target);
+                for (const Phase& phase : phases) {
+                    if (!onlyPhase.isEmpty() && onlyPhase != QLatin1String(phase.name))
+                        continue;
+                    std::vector<double> cpu;
+                    const long long heap0 = heapBytes();
+                    const double process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+                    for (int i = 0; i < frames; ++i) {
+                        const PlaybackFrame frame =
+                            p.frameAt(phase.from + (phase.to - phase.from) * i / frames);
+                        const double c0 = cpuMs();
+                        view.render(frame, target);
+                        cpu.push_back(cpuMs() - c0);
+                        if (trace)
+                            std::printf("  t %.3f s  %.2f ms  heap %lld\n", frame.artwork.elapsed,
+                                        cpu.back(), heapBytes() - heap0);
+                    }
+                    // Qt's thread pool rasterizes some draws off this thread: the process's CPU per
+                    // frame shows what the thread's time leaves out.
+                    const double process = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0) / frames;
+                    double mean = 0;
+                    for (double c : cpu)
+                        mean += c / frames;
+                    const double p95 = quantile(cpu, 0.95);
+                    std::printf("%-22s %4dx%-5d %-8s %7.2fms %7.2fms %7.2fms %7.2f %5.1f%% %9lld "
+                                "%7.2fms %7.2fms\n",
+                                rawValue(scene).toUtf8().constData(), size.width(), size.height(),
+                                phase.name, quantile(cpu, 0.5), p95, budget, p95 / budget,
+                                coverage(target), heapBytes() - heap0, mean, process);
+                    std::fflush(stdout);
                 }
-                // Qt's thread pool rasterizes some draws off this thread: the process's CPU per
-                // frame shows what the thread's time leaves out.
-                const double process = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0) / frames;
-                double mean = 0;
-                for (double c : cpu)
-                    mean += c / frames;
-                const double p95 = quantile(cpu, 0.95);
-                std::printf("%-22s %4dx%-5d %-8s %7.2fms %7.2fms %7.2fms %7.2f %5.1f%% %9lld "
-                            "%7.2fms %7.2fms\n",
-                            rawValue(scene).toUtf8().constData(), size.width(), size.height(),
-                            phase.name, quantile(cpu, 0.5), p95, budget, p95 / budget,
-                            coverage(target), heapBytes() - heap0, mean, process);
-                std::fflush(stdout);
             }
         }
-    }
+    });
     return 0;
 }

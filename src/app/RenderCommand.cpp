@@ -512,10 +512,11 @@ int runVideo(const Options& o, VideoWriterFactory& videos,
 }
 
 // PNG encoding takes most of a frame's time: frames are drawn here, one after another (the view
-// keeps its buffers), and encoded on the pool's threads, a few frames in flight at most.
+// keeps its buffers), and encoded on threads of their own (Qt's global pool is where frames are
+// painted), a few frames in flight at most.
 class FrameEncoders {
 public:
-    FrameEncoders() : limit(std::max(2, 2 * QThreadPool::globalInstance()->maxThreadCount())) {}
+    FrameEncoders() : limit(std::max(2, 2 * pool.maxThreadCount())) {}
     ~FrameEncoders() { wait(); }
 
     void save(QImage image, const QString& file) {
@@ -524,7 +525,7 @@ public:
             changed.wait(lock, [&] { return inFlight < limit; });
             ++inFlight;
         }
-        QThreadPool::globalInstance()->start([this, image = std::move(image), file] {
+        pool.start([this, image = std::move(image), file] {
             thread_local FastPng png;
             const bool ok = png.save(image, file);
             std::lock_guard lock(mutex);
@@ -546,6 +547,7 @@ public:
     }
 
 private:
+    QThreadPool pool;
     const int limit;
     std::mutex mutex;
     std::condition_variable changed;

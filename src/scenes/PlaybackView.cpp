@@ -1,6 +1,7 @@
 #include "scenes/PlaybackView.h"
 
 #include "render/LottiePlayer.h"
+#include "render/OneThreadPainting.h"
 #include "scenes/ChristmasSnow.h"
 
 #include <QThread>
@@ -14,6 +15,11 @@ namespace {
 
 void paintSnow(Surface& surface, QSizeF size, const Artwork& artwork) {
     ChristmasSnow::snowLayer(surface, size, artwork);
+}
+
+bool isClip(ArtworkContent content) {
+    return content == ArtworkContent::sleighClip || content == ArtworkContent::discoSantaClip ||
+           content == ArtworkContent::catClip;
 }
 
 } // namespace
@@ -68,10 +74,18 @@ void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double dis
     environment.displayScale = displayScale;
     environment.snowLedges = a.snowLedges;
     environment.snowLedgeCount = a.snowLedgeCount;
-    Surface root = canvas.begin(target, &environment);
-    root.scaleBy(displayScale, displayScale);
-    paint(root, QSizeF(target.width() / displayScale, target.height() / displayScale), frame);
-    canvas.end();
+    auto draw = [&] {
+        Surface root = canvas.begin(target, &environment);
+        root.scaleBy(displayScale, displayScale);
+        paint(root, QSizeF(target.width() / displayScale, target.height() / displayScale), frame);
+        canvas.end();
+    };
+    // A clip's player belongs to the thread that drives it (its finished frames arrive through
+    // that thread's events); its frame is one image draw anyway.
+    if (isClip(SceneRegistry::traits(a.scene).content))
+        draw();
+    else
+        paintOnOneThread(draw);
 }
 
 void PlaybackView::reserveFadeLayer(QImage& target) {
