@@ -180,6 +180,30 @@ TEST_F(PixelTest, ClipToLayerMasksLaterDrawing) {
     EXPECT_EQ(qBlue(img.pixel(5, 95)), 255);
 }
 
+TEST_F(PixelTest, MasksTakenOneAfterAnotherKeepTheirOwnShapes) {
+    // Masks reuse their buffers once released: a held mask must stay whole while another is
+    // taken, and a reused one must keep nothing of its earlier shape.
+    const QImage img = paint([](Surface& s) {
+        Surface left = s;
+        left.clipToLayer(1, [](Surface& m) { m.fill(Path::rect(QRectF(0, 0, 50, 50)), red); });
+        {
+            Surface right = s;
+            right.clipToLayer(1,
+                              [](Surface& m) { m.fill(Path::rect(QRectF(50, 50, 50, 50)), red); });
+            right.fill(Path::rect(QRectF(0, 0, 100, 100)), blue);
+        }
+        Surface small = s;
+        small.clipToLayer(1, [](Surface& m) { m.fill(Path::rect(QRectF(0, 50, 10, 10)), red); });
+        small.fill(Path::rect(QRectF(0, 0, 100, 100)), red);
+        left.fill(Path::rect(QRectF(0, 0, 100, 100)), Color{0, 1, 0, 1});
+    });
+    EXPECT_EQ(qGreen(img.pixel(25, 25)), 255); // the held mask, after two more were taken
+    EXPECT_EQ(qBlue(img.pixel(75, 75)), 255);  // the second mask's square
+    EXPECT_EQ(qRed(img.pixel(5, 55)), 255);    // the third one
+    EXPECT_EQ(qAlpha(img.pixel(75, 25)), 0);   // covered by none of them
+    EXPECT_EQ(qAlpha(img.pixel(25, 75)), 0);
+}
+
 TEST_F(PixelTest, FiltersApplyToLaterDrawingOnThatValueOnly) {
     const QImage img = paint([](Surface& s) {
         Surface grey = s;

@@ -129,7 +129,15 @@ struct PainterSurface::Impl {
     QSize size;
     std::vector<std::unique_ptr<Target>> stack;
     std::vector<std::unique_ptr<Pooled>> pool;
-    // The pool is trimmed from other threads when a run ends, never in the middle of a frame.
+    // Canvas-sized masks handed out by endMask, reused once nobody holds them any more (a mask
+    // taken every frame would otherwise allocate and clear a whole canvas each time). `written`
+    // is what the last use set; the rest is zero.
+    struct PooledMask {
+        QImage image;
+        QRect written;
+    };
+    std::vector<PooledMask> masks;
+    // The pools are trimmed from other threads when a run ends, never in the middle of a frame.
     std::mutex poolMutex;
     bool drawing = false;
     int cacheHandle = 0;
@@ -425,12 +433,16 @@ PainterSurface::PainterSurface() : d(std::make_unique<Impl>()) {
                                std::int64_t sum = 0;
                                for (const auto& p : impl->pool)
                                    sum += std::int64_t(p->image.bytesPerLine()) * p->image.height();
+                               for (const auto& m : impl->masks)
+                                   sum += std::int64_t(m.image.bytesPerLine()) * m.image.height();
                                return sum;
                            },
                            [impl] {
                                std::lock_guard lock(impl->poolMutex);
-                               if (!impl->drawing)
+                               if (!impl->drawing) {
                                    impl->pool.clear();
+                                   impl->masks.clear();
+                               }
                            }});
 }
 
@@ -451,8 +463,10 @@ Surface PainterSurface::begin(QImage& target, const SurfaceEnvironment* environm
     {
         std::lock_guard lock(d->poolMutex);
         d->drawing = true;
-        if (d->size != target.size())
+        if (d->size != target.size()) {
             d->pool.clear();
+            d->masks.clear();
+        }
     }
     d->size = target.size();
     d->rootTracked = start == Start::clear;
@@ -655,23 +669,43 @@ void PainterSurface::beginMask(const SurfaceState& s) {
 }
 
 QImage PainterSurface::endMask(const SurfaceState& s, double opacity) {
-    QImage mask(d->size, QImage::Format_Alpha8);
-    mask.fill(0);
+    Impl::PooledMask* slot = nullptr;
+    for (auto& m : d->masks)
+        if (m.image.isDetached() && m.image.size() == d->size) {
+            slot = &m;
+            break;
+        }
+    if (!slot) {
+        QImage image(d->size, QImage::Format_Alpha8);
+        image.fill(0);
+        std::lock_guard lock(d->poolMutex);
+        d->masks.push_back({std::move(image), QRect()});
+        slot = &d->masks.back();
+    }
+    QImage& mask = slot->image;
+    for (int y = slot->written.top(); y <= slot->written.bottom(); ++y)
+        std::memset(mask.scanLine(y) + slot->written.left(), 0, size_t(slot->written.width()));
+    slot->written = QRect();
     if (d->stack.size() < 2)
         return mask;
     Impl::Pooled* layer = d->layerOfTarget.back();
     const QRect drawn = d->top().dirty.intersected(d->canvas());
+    slot->written = drawn;
     d->pop();
-    const int scale = int(std::lround(opacity * 256));
+    const quint32 scale = quint32(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+    // Branch-free rows the compiler vectorises: masks are taken every frame by some scenes.
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
         const auto* src = reinterpret_cast<const quint32*>(layer->image.constScanLine(y));
         uchar* dst = mask.scanLine(y);
-        const uchar* prev = s.clipMask.isNull() ? nullptr : s.clipMask.constScanLine(y);
-        for (int x = drawn.left(); x <= drawn.right(); ++x) {
-            int a = (qAlpha(src[x]) * scale) >> 8;
-            if (prev)
-                a = a * prev[x] / 255;
-            dst[x] = uchar(a);
+        if (s.clipMask.isNull()) {
+            for (int x = drawn.left(); x <= drawn.right(); ++x)
+                dst[x] = uchar(((src[x] >> 24) * scale) >> 8);
+        } else {
+            const uchar* prev = s.clipMask.constScanLine(y);
+            for (int x = drawn.left(); x <= drawn.right(); ++x) {
+                const quint32 v = (((src[x] >> 24) * scale) >> 8) * prev[x];
+                dst[x] = uchar((v + 1 + (v >> 8)) >> 8); // v / 255, exactly, for v <= 255 * 255
+            }
         }
     }
     d->release(layer);
