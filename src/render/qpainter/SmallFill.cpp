@@ -86,6 +86,7 @@ QRect SmallFill::prepare(const QPainterPath& path, const Affine& m, const QRect&
     const QRect full(QPoint(int(std::floor(x0)), int(std::floor(y0))),
                      QPoint(int(std::ceil(x1)), int(std::ceil(y1))));
     box = full.intersected(clip);
+    clipped = box != full;
     return box;
 }
 
@@ -290,10 +291,28 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
         __builtin_prefetch(line + w * 4 - 1, 1);
     }
     int begin = 0;
-    for (int end : contourEnds) {
-        for (int i = begin; i < end; ++i)
-            line(points[size_t(i)], points[size_t(i + 1 < end ? i + 1 : begin)]);
-        begin = end;
+    if (clipped) {
+        for (int end : contourEnds) {
+            for (int i = begin; i < end; ++i)
+                line(points[size_t(i)], points[size_t(i + 1 < end ? i + 1 : begin)]);
+            begin = end;
+        }
+    } else {
+        // The box is the points' own bounds, so no edge crosses its sides: each point is taken
+        // into box coordinates once (as line() would) and the edges go straight to the cells.
+        local.resize(points.size() * 2);
+        for (size_t i = 0; i < points.size(); ++i) {
+            local[2 * i] = float(points[i].x() - box.left());
+            local[2 * i + 1] = float(points[i].y() - box.top());
+        }
+        const float* p = local.data();
+        for (int end : contourEnds) {
+            for (int i = begin; i < end; ++i) {
+                const int j = i + 1 < end ? i + 1 : begin;
+                edge(p[2 * i], p[2 * i + 1], p[2 * j], p[2 * j + 1]);
+            }
+            begin = end;
+        }
     }
     raster::SpanRows rows;
     rows.cells = acc.data();
