@@ -190,8 +190,7 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
         const float xnext = oneRow ? bx : x + dxdy * dy;
         top = bottom;
         const std::int32_t d = fixed(dy * float(dir));
-        // Parts left of the box still count: clamp into [0, w] (min and max rather than
-        // std::clamp, which compiles to branches).
+        // Parts left of the box still count: clamp into [0, w].
         const float cx0 = std::min(std::max(std::min(x, xnext), 0.0f), fw);
         const float cx1 = std::min(std::max(std::max(x, xnext), 0.0f), fw);
         x = xnext;
