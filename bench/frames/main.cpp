@@ -33,17 +33,19 @@ namespace {
 
 const char usage[] =
     "usage: bench_frames [--frames N | --play] [--scene NAME | --stress] [--level LEVEL]\n"
-    "       bench_frames --check [--scene NAME]\n"
+    "       bench_frames --check [--scene NAME] [--save DIR]\n"
     "       bench_frames --scene NAME --minutes M\n"
     "\n"
     "  --frames N      measured frames per row (default 240, at least 20); ten more warm up\n"
     "  --scene NAME    only this scene (its raw name, e.g. \"Golden confetti throw\")\n"
     "  --stress        only the paper confetti stress (500 to 10,000 pieces at 1920x1080),\n"
     "                  with pieces drawn per second of frame time\n"
+    "  --pieces N      the stress with N pieces only (implies --stress)\n"
     "  --level LEVEL   raster level: reference (QPainter only), portable, sse4.1 or avx2;\n"
     "                  default the best the CPU runs (JUBRIX_RASTER sets it too)\n"
     "  --check         draws the stress and the confetti throws with the fast paths and with\n"
     "                  the reference, and prints the largest difference per channel\n"
+    "  --save DIR      with --check: writes each fast-path frame to DIR as PNG\n"
     "  --play          times every frame of each scene's run played at its frame rate, after the\n"
     "                  warm-up a playing overlay does (default: --frames samples spread over\n"
     "                  the run, each drawn right after a jump in time)\n"
@@ -276,7 +278,7 @@ Difference difference(const QImage& a, const QImage& b) {
     return d;
 }
 
-int checkAgainstReference(const QString& only) {
+int checkAgainstReference(const QString& only, const QString& saveDir) {
     const raster::Level fast = raster::level() == raster::Level::reference
                                    ? raster::forceLevel(raster::bestLevel())
                                    : raster::level();
@@ -289,6 +291,12 @@ int checkAgainstReference(const QString& only) {
         QImage a(size, QImage::Format_ARGB32_Premultiplied), b(size, a.format());
         raster::forceLevel(fast);
         draw(a);
+        if (!saveDir.isEmpty()) {
+            QString file = QString::fromUtf8(name) +
+                           QStringLiteral(" %1x%2.png").arg(size.width()).arg(size.height());
+            file.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+            a.save(saveDir + QLatin1Char('/') + file);
+        }
         raster::forceLevel(raster::Level::reference);
         draw(b);
         raster::forceLevel(fast);
@@ -351,6 +359,8 @@ int main(int argc, char** argv) {
     QString only;
     double minutes = 0;
     bool stressOnly = false, check = false, play = false;
+    int pieces = 0;
+    QString saveDir;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -362,6 +372,11 @@ int main(int argc, char** argv) {
             stressOnly = true;
         } else if (a == u"--check") {
             check = true;
+        } else if (a == u"--save" && hasValue) {
+            saveDir = args[++i];
+        } else if (a == u"--pieces" && hasValue) {
+            pieces = std::max(1, args[++i].toInt());
+            stressOnly = true;
         } else if (a == u"--play") {
             play = true;
         } else if (a == u"--frames" && hasValue) {
@@ -397,7 +412,7 @@ int main(int argc, char** argv) {
     paintOnOneThread([&] {
         status = [&]() -> int {
             if (check)
-                return checkAgainstReference(only);
+                return checkAgainstReference(only, saveDir);
             if (minutes > 0) {
                 for (SceneID scene : Scenes::allCases())
                     if (rawValue(scene) == only) {
@@ -450,7 +465,10 @@ int main(int argc, char** argv) {
                 std::printf("\npaper confetti stress at 1920x1080 (budget 16.67 ms)\n");
                 std::printf("%-10s %9s %9s %10s %9s %14s\n", "pieces", "median", "p95", "wall p95",
                             "heap", "pieces/s");
-                for (int n : {500, 2000, 5000, 10000}) {
+                const std::vector<int> counts = pieces > 0
+                                                    ? std::vector<int>{pieces}
+                                                    : std::vector<int>{500, 2000, 5000, 10000};
+                for (int n : counts) {
                     const Stats s = timeStress(n, QSize(1920, 1080), std::max(60, frames / 2));
                     // Pieces a second of drawing at the median frame: the throughput one core
                     // reaches.

@@ -239,6 +239,40 @@ TEST(Raster, FastFillsMatchQPainterOverShapesAnglesAndEdges) {
             }
 }
 
+// A shape the clip cuts takes the path that splits edges at the box's sides; one wholly inside
+// sends its edges straight to the cells. Inside the clip both must paint the same pixels (up to a
+// level of rounding, their boxes start at different pixels), and nothing outside it.
+TEST(Raster, ClippedAndWholeShapesPaintTheSamePixelsInsideTheClip) {
+    rendertest::ensureGuiApp();
+    LevelGuard guard;
+    const QImage start = background(QSize(100, 100));
+    const QRect clips[] = {{50, 0, 50, 100}, {0, 0, 51, 100}, {0, 47, 100, 53}, {44, 41, 13, 17}};
+    for (const Shape& shape : shapes()) {
+        if (shape.size > 100 || shape.at.x() < 20 || shape.at.x() > 80 || shape.opacity == 0)
+            continue; // only shapes wholly on the canvas
+        for (int step = 0; step < 8; ++step) {
+            const double angle = step * 0.41;
+            for (Level l : fastLevels())
+                for (const QRect& clip : clips) {
+                    const QImage whole =
+                        drawAt(l, start, [&](Surface& s) { drawShape(s, shape, angle, glass); });
+                    const QImage cut = drawAt(l, start, [&](Surface& s) {
+                        s.clipToRect(clip);
+                        drawShape(s, shape, angle, glass);
+                    });
+                    QImage expected = start.copy();
+                    for (int y = clip.top(); y <= clip.bottom(); ++y)
+                        for (int x = clip.left(); x <= clip.right(); ++x)
+                            expected.setPixel(x, y, whole.pixel(x, y));
+                    const std::string where = std::string(shape.name) + " at " +
+                                              std::to_string(angle) + " on " + raster::levelName(l);
+                    EXPECT_GT(compare(whole, whole, start).changed, 0) << where;
+                    EXPECT_LE(compare(cut, expected, start).worst, 1) << where;
+                }
+        }
+    }
+}
+
 // A whole frame of the paper throw and of the stress field: every piece blended over the ones
 // before, as the overlays draw them.
 TEST(Raster, ThrowAndStressFramesMatchTheReference) {

@@ -86,6 +86,7 @@ QRect SmallFill::prepare(const QPainterPath& path, const Affine& m, const QRect&
     const QRect full(QPoint(int(std::floor(x0)), int(std::floor(y0))),
                      QPoint(int(std::ceil(x1)), int(std::ceil(y1))));
     box = full.intersected(clip);
+    clipped = box != full;
     return box;
 }
 
@@ -178,21 +179,25 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
         top = 0;
     }
     const int yEnd = std::min(h, ceilNonNegative(by));
+    // Locals: the cell stores below could alias the members as far as the compiler knows.
+    std::int32_t* const cells = acc.data();
+    int* const minOfRow = rowMin.data();
+    int* const maxOfRow = rowMax.data();
     for (int y = int(top); y < yEnd; ++y) {
-        std::int32_t* row = acc.data() + size_t(y) * size_t(stride);
+        std::int32_t* row = cells + size_t(y) * size_t(stride);
         const float bottom = std::min(float(y + 1), by);
         const float dy = bottom - top;
         const float xnext = oneRow ? bx : x + dxdy * dy;
         top = bottom;
         const std::int32_t d = fixed(dy * float(dir));
         // Parts left of the box still count: clamp into [0, w].
-        const float cx0 = std::clamp(std::min(x, xnext), 0.0f, fw);
-        const float cx1 = std::clamp(std::max(x, xnext), 0.0f, fw);
+        const float cx0 = std::min(std::max(std::min(x, xnext), 0.0f), fw);
+        const float cx1 = std::min(std::max(std::max(x, xnext), 0.0f), fw);
         x = xnext;
         const int x0i = int(cx0);
         const int x1i = ceilNonNegative(cx1);
-        rowMin[size_t(y)] = std::min(rowMin[size_t(y)], x0i);
-        rowMax[size_t(y)] = std::max(rowMax[size_t(y)], std::max(x1i, x0i + 1) + 1);
+        minOfRow[y] = std::min(minOfRow[y], x0i);
+        maxOfRow[y] = std::max(maxOfRow[y], std::max(x1i, x0i + 1) + 1);
 #if defined(__SSE2__)
         // Four cells at a time and no branches (rows differ too much to predict them): the share
         // of each pixel column right of the edge, as cumulative fixed-point values so the cells
@@ -200,25 +205,29 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
         // left of it is the mean of the clamped ramp over that range; a nearly upright one is
         // taken at its middle.
         const float width = cx1 - cx0;
-        const __m128 lo = _mm_set1_ps(cx0), hi = _mm_set1_ps(cx1);
-        const __m128 inv = _mm_set1_ps(1.0f / std::max(width, 1.0f / 64));
-        const __m128 upright = _mm_cmplt_ps(_mm_set1_ps(width), _mm_set1_ps(1.0f / 64));
-        const __m128 mid = _mm_set1_ps(0.5f * (cx0 + cx1));
         const __m128 height = _mm_set1_ps(float(d));
         __m128i carry = _mm_setzero_si128();
-        for (int k = x0i; k <= x1i; k += 4) {
-            const __m128 column = _mm_add_ps(_mm_set1_ps(float(k)), iota);
-            const __m128 swept = _mm_mul_ps(
-                _mm_sub_ps(ramp4(_mm_sub_ps(hi, column)), ramp4(_mm_sub_ps(lo, column))), inv);
-            const __m128 atMiddle = clamp01(_mm_sub_ps(mid, column));
-            const __m128 left =
-                _mm_or_ps(_mm_and_ps(upright, atMiddle), _mm_andnot_ps(upright, swept));
+        auto add = [&](int k, __m128 left) {
             const __m128i q = _mm_cvtps_epi32(_mm_mul_ps(height, _mm_sub_ps(one4, left)));
             const __m128i before = _mm_or_si128(_mm_slli_si128(q, 4), carry);
-            auto* cells = reinterpret_cast<__m128i*>(row + k);
-            _mm_storeu_si128(cells,
-                             _mm_add_epi32(_mm_loadu_si128(cells), _mm_sub_epi32(q, before)));
+            auto* group = reinterpret_cast<__m128i*>(row + k);
+            _mm_storeu_si128(group,
+                             _mm_add_epi32(_mm_loadu_si128(group), _mm_sub_epi32(q, before)));
             carry = _mm_srli_si128(q, 12);
+        };
+        if (width < 1.0f / 64) {
+            const __m128 mid = _mm_set1_ps(0.5f * (cx0 + cx1));
+            for (int k = x0i; k <= x1i; k += 4)
+                add(k, clamp01(_mm_sub_ps(mid, _mm_add_ps(_mm_set1_ps(float(k)), iota))));
+        } else {
+            const __m128 lo = _mm_set1_ps(cx0), hi = _mm_set1_ps(cx1);
+            const __m128 inv = _mm_set1_ps(1.0f / width);
+            for (int k = x0i; k <= x1i; k += 4) {
+                const __m128 column = _mm_add_ps(_mm_set1_ps(float(k)), iota);
+                add(k, _mm_mul_ps(
+                           _mm_sub_ps(ramp4(_mm_sub_ps(hi, column)), ramp4(_mm_sub_ps(lo, column))),
+                           inv));
+            }
         }
 #else
         if (x1i <= x0i + 1) {
@@ -281,10 +290,28 @@ void SmallFill::fill(QImage& target, QRgb color, double opacity) {
         __builtin_prefetch(line + w * 4 - 1, 1);
     }
     int begin = 0;
-    for (int end : contourEnds) {
-        for (int i = begin; i < end; ++i)
-            line(points[size_t(i)], points[size_t(i + 1 < end ? i + 1 : begin)]);
-        begin = end;
+    if (clipped) {
+        for (int end : contourEnds) {
+            for (int i = begin; i < end; ++i)
+                line(points[size_t(i)], points[size_t(i + 1 < end ? i + 1 : begin)]);
+            begin = end;
+        }
+    } else {
+        // The box is the points' own bounds, so no edge crosses its sides: each point is taken
+        // into box coordinates once (as line() would) and the edges go straight to the cells.
+        local.resize(points.size() * 2);
+        for (size_t i = 0; i < points.size(); ++i) {
+            local[2 * i] = float(points[i].x() - box.left());
+            local[2 * i + 1] = float(points[i].y() - box.top());
+        }
+        const float* p = local.data();
+        for (int end : contourEnds) {
+            for (int i = begin; i < end; ++i) {
+                const int j = i + 1 < end ? i + 1 : begin;
+                edge(p[2 * i], p[2 * i + 1], p[2 * j], p[2 * j + 1]);
+            }
+            begin = end;
+        }
     }
     raster::SpanRows rows;
     rows.cells = acc.data();

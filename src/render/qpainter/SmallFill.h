@@ -35,10 +35,12 @@ private:
     void addCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3);
 
     std::vector<QPointF> points;
+    std::vector<float> local;        // points in box coordinates, x and y interleaved
     std::vector<int> contourEnds;    // exclusive end index of each closed contour
     std::vector<std::int32_t> acc;   // always zero between fills
     std::vector<int> rowMin, rowMax; // cells touched per row
     QRect box;
+    bool clipped = false; // the box is smaller than the points' bounds
 };
 
 } // namespace jubrix
