@@ -182,30 +182,27 @@ TEST(Raster, EveryLevelSamplesImagesLikeThePortableKernel) {
         }
     art.setPixel(12, 12, 0);
     const Image image(art);
-    const QImage small = background(QSize(100, 100)), large = background(QSize(420, 300));
+    const QImage start = background(QSize(100, 100));
     // The inked columns and a clear one either side, as toy frames are drawn.
     const QRectF inked(2, 0, 33, 23);
     struct Placement {
         const char* name;
         QPointF at;
         double scale, squash, opacity;
-        const QImage* start;
         QRectF source;
     } placements[] = {
-        {"shrunk", {50.3, 40.6}, 0.45, 1, 1, &small, art.rect()},
-        {"enlarged", {48, 52}, 2.3, 1, 1, &small, art.rect()},
-        {"squashed and faint", {30, 60}, 1.2, 0.2, 0.03, &small, art.rect()},
-        {"translucent", {55, 45}, 1, 0.8, 0.6, &small, art.rect()},
-        {"over the top left corner", {4, 3}, 1.5, 1, 1, &small, art.rect()},
-        {"over the bottom right corner", {97, 99}, 1.1, 0.7, 1, &small, art.rect()},
-        {"inked part only", {50.3, 48.2}, 2.1, 0.9, 1, &small, inked},
-        {"larger than 256 x 256", {211.4, 148.7}, 9.3, 0.95, 1, &large, art.rect()},
-        {"larger and translucent", {190, 160}, 8.1, 1, 0.45, &large, inked},
+        {"shrunk", {50.3, 40.6}, 0.45, 1, 1, art.rect()},
+        {"enlarged", {48, 52}, 2.3, 1, 1, art.rect()},
+        {"squashed and faint", {30, 60}, 1.2, 0.2, 0.03, art.rect()},
+        {"translucent", {55, 45}, 1, 0.8, 0.6, art.rect()},
+        {"over the top left corner", {4, 3}, 1.5, 1, 1, art.rect()},
+        {"over the bottom right corner", {97, 99}, 1.1, 0.7, 1, art.rect()},
+        {"inked part only", {50.3, 48.2}, 2.1, 0.9, 1, inked},
+        {"inked part only, translucent", {47.5, 51.1}, 2.4, 1, 0.45, inked},
     };
     for (const Placement& p : placements)
         for (int step = 0; step < 10; ++step) {
             const double angle = step * 0.63;
-            const QImage& start = *p.start;
             // Where the source rectangle goes so that its texels land where the whole image's do.
             const QRectF rect(-18.5 + p.source.x(), -11.5 + p.source.y(), p.source.width(),
                               p.source.height());
@@ -281,9 +278,11 @@ TEST(Raster, SampledSpritesMatchQPainter) {
     }
 }
 
-// Which draws the sampler takes: any up to its area; past it, turned or scaled ones that do not
-// shrink much, while large copies go to QPainter's blit and strongly shrunk ones to its filter.
+// Which draws the sampler takes: any up to its area; past it, with the AVX2 kernel, turned or
+// scaled ones that do not shrink much, while large copies go to QPainter's blit and strongly
+// shrunk ones to its filter.
 TEST(Raster, TheSamplerTakesLargeDrawsThatDoNotShrinkMuch) {
+    LevelGuard guard;
     QImage art(600, 600, QImage::Format_ARGB32_Premultiplied);
     art.fill(qRgba(10, 20, 30, 255));
     QImage target(900, 900, QImage::Format_ARGB32_Premultiplied);
@@ -292,21 +291,26 @@ TEST(Raster, TheSamplerTakesLargeDrawsThatDoNotShrinkMuch) {
     struct Case {
         const char* name;
         Affine m;
-        bool sampled;
+        bool small, sampledLarge;
     } cases[] = {
-        {"small, quartered", Affine::translation(10, 10) * Affine::scale(0.25, 0.25), true},
-        {"large copy", Affine::translation(10, 10), false},
-        {"large copy at a fraction of a pixel", Affine::translation(10.5, 10.25), false},
-        {"large, turned", Affine::translation(450, 450) * Affine::rotation(0.3), true},
-        {"large, enlarged", Affine::translation(10, 10) * Affine::scale(1.4, 1.4), true},
+        {"small, quartered", Affine::translation(10, 10) * Affine::scale(0.25, 0.25), true, true},
+        {"large copy", Affine::translation(10, 10), false, false},
+        {"large copy at a fraction of a pixel", Affine::translation(10.5, 10.25), false, false},
+        {"large, turned", Affine::translation(450, 450) * Affine::rotation(0.3), false, true},
+        {"large, enlarged", Affine::translation(10, 10) * Affine::scale(1.4, 1.4), false, true},
         {"large, shrunk a little and turned",
-         Affine::translation(450, 450) * Affine::rotation(2) * Affine::scale(0.8, 0.8), true},
-        {"large, halved", Affine::translation(10, 10) * Affine::scale(0.5, 0.5), false},
+         Affine::translation(450, 450) * Affine::rotation(2) * Affine::scale(0.8, 0.8), false,
+         true},
+        {"large, halved", Affine::translation(10, 10) * Affine::scale(0.5, 0.5), false, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SmallImage::draw(target, art, whole, whole, c.m, target.rect(), 1).has_value(),
-                  c.sampled)
-            << c.name;
+    for (Level l : fastLevels()) {
+        raster::forceLevel(l);
+        for (const Case& c : cases)
+            EXPECT_EQ(
+                SmallImage::draw(target, art, whole, whole, c.m, target.rect(), 1).has_value(),
+                c.small || (c.sampledLarge && l == Level::avx2))
+                << c.name << " on " << raster::levelName(l);
+    }
 }
 
 TEST(Raster, FastFillsMatchQPainterOverShapesAnglesAndEdges) {
