@@ -143,7 +143,10 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const long long frame = std::llround(fract(F) * double(frameCount)) % frameCount;
 
         const Image& image = frames[std::size_t(frame)];
-        const QRect opaque = turntable->opaque[variant][std::size_t(frame)];
+        const QRect opaque = variant < turntable->opaque.size() &&
+                                     std::size_t(frame) < turntable->opaque[variant].size()
+                                 ? turntable->opaque[variant][std::size_t(frame)]
+                                 : image.bitmap().rect();
         if (opaque.isEmpty())
             return;
         surface.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
