@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <string>
 #include <vector>
 
 using namespace jubrix;
@@ -83,15 +84,16 @@ void benchDraws() {
         double angle;
         double squash;
     } cases[] = {
-        {"button 512 -> 250 rotated", MaxxingToy::button, 0, 250, 0.37, 0},
-        {"button 512 -> 250 upright", MaxxingToy::button, 0, 250, 0, 0},
-        {"button 512 -> 250 squashed", MaxxingToy::button, 0, 250, 0.37, 0.02},
-        {"button 512 -> 500 rotated", MaxxingToy::button, 0, 500, 0.37, 0},
-        {"button 256 -> 180 rotated", MaxxingToy::button, 256, 180, 0.37, 0},
-        {"balloon 512 -> 330 rotated", MaxxingToy::balloon, 0, 330, 0.05, 0},
-        {"coin 512 -> 250 rotated", MaxxingToy::coin, 0, 250, 1.1, 0},
+        {"button, rotated", MaxxingToy::button, 0, 250, 0.37, 0},
+        {"button, upright", MaxxingToy::button, 0, 250, 0, 0},
+        {"button, squashed", MaxxingToy::button, 0, 250, 0.37, 0.02},
+        {"button, rotated", MaxxingToy::button, 0, 500, 0.37, 0},
+        {"button (256 class), rotated", MaxxingToy::button, 256, 180, 0.37, 0},
+        {"balloon, rotated", MaxxingToy::balloon, 0, 330, 0.05, 0},
+        {"coin, rotated", MaxxingToy::coin, 0, 250, 1.1, 0},
     };
-    std::printf("%-30s %-10s %10s %10s %10s\n", "draw", "path", "per draw", "ns/px", "box px");
+    std::printf("%-42s %-10s %10s %10s %10s\n", "draw (frame pixels -> drawn width)", "path",
+                "per draw", "ns/px", "box px");
     for (const Case& c : cases) {
         const auto table = Turntable::build(c.toy, c.framePixels);
         if (!table || table->variants.empty() || table->variants[0].empty())
@@ -99,6 +101,8 @@ void benchDraws() {
         const QImage& frame = table->variants[0][0].bitmap();
         const QRectF rect(-c.size / 2, -c.size / 2, c.size, c.size);
         const QRectF source(frame.rect());
+        const std::string name = std::string(c.name) + " " + std::to_string(frame.width()) +
+                                 " -> " + std::to_string(int(c.size));
         constexpr int draws = 400;
         auto place = [&](int i) {
             // Spread over the canvas so caches see what a pile makes them see.
@@ -131,10 +135,10 @@ void benchDraws() {
             }
             const double ms = cpuMs() - c0;
             if (pixels == 0) {
-                std::printf("%-30s %-10s %10s\n", c.name, "sampler", "not taken");
+                std::printf("%-42s %-10s %10s\n", name.c_str(), "sampler", "not taken");
                 continue;
             }
-            std::printf("%-30s %-10s %8.1fus %10.2f %10lld\n", c.name,
+            std::printf("%-42s %-10s %8.1fus %10.2f %10lld\n", name.c_str(),
                         path == 0 ? raster::levelName(raster::level()) : "QPainter",
                         ms * 1e3 / draws, ms * 1e6 / double(pixels), pixels / draws);
         }
