@@ -9,19 +9,26 @@
 //   bench_piles [--frames N] [--scene NAME] [--length SECONDS] [--phase NAME] [--size WxH]
 //               [--trace]   (every frame's time)
 //               [--cold]    (no run warm-up: sprites and pictures are made in measured frames)
+//   bench_piles --draws     (one sprite frame drawn many ways: our sampler against QPainter)
 
 #include "catalog/Scenes.h"
 #include "render/OneThreadPainting.h"
 #include "render/SceneLayout.h"
+#include "render/Turntable.h"
+#include "render/qpainter/SmallImage.h"
+#include "render/qpainter/SpanBlend.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/RunWarmup.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <string>
 #include <vector>
 
 using namespace jubrix;
@@ -61,6 +68,83 @@ struct Phase {
     double from, to; // seconds since the start
 };
 
+// CPU per destination pixel of one sprite frame drawn the way a falling toy is (rotated, scaled,
+// squashed) through our sampler and through QPainter, over a busy background.
+void benchDraws() {
+    const QImage background = [] {
+        QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        img.fill(qRgba(40, 60, 80, 255));
+        return img;
+    }();
+    struct Case {
+        const char* name;
+        MaxxingToy toy;
+        int framePixels; // 0: full size
+        double size;     // drawn width, pixels
+        double angle;
+        double squash;
+    } cases[] = {
+        {"button, rotated", MaxxingToy::button, 0, 250, 0.37, 0},
+        {"button, upright", MaxxingToy::button, 0, 250, 0, 0},
+        {"button, squashed", MaxxingToy::button, 0, 250, 0.37, 0.02},
+        {"button, rotated", MaxxingToy::button, 0, 500, 0.37, 0},
+        {"button (256 class), rotated", MaxxingToy::button, 256, 180, 0.37, 0},
+        {"balloon, rotated", MaxxingToy::balloon, 0, 330, 0.05, 0},
+        {"coin, rotated", MaxxingToy::coin, 0, 250, 1.1, 0},
+    };
+    std::printf("%-42s %-10s %10s %10s %10s\n", "draw (frame pixels -> drawn width)", "path",
+                "per draw", "ns/px", "box px");
+    for (const Case& c : cases) {
+        const auto table = Turntable::build(c.toy, c.framePixels);
+        if (!table || table->variants.empty() || table->variants[0].empty())
+            continue;
+        const QImage& frame = table->variants[0][0].bitmap();
+        const QRectF rect(-c.size / 2, -c.size / 2, c.size, c.size);
+        const QRectF source(frame.rect());
+        const std::string name = std::string(c.name) + " " + std::to_string(frame.width()) +
+                                 " -> " + std::to_string(int(c.size));
+        constexpr int draws = 400;
+        auto place = [&](int i) {
+            // Spread over the canvas so caches see what a pile makes them see.
+            const double x = 200 + (i * 397) % 1500, y = 200 + (i * 211) % 700;
+            return Affine::translation(x + 0.3, y + 0.6) * Affine::rotation(c.angle + i * 1e-3) *
+                   Affine::scale(1 + c.squash, 1 - c.squash);
+        };
+        for (int path = 0; path < 2; ++path) {
+            QImage target = background.copy();
+            const QRect clip = target.rect();
+            qint64 pixels = 0;
+            const double c0 = cpuMs();
+            if (path == 0) {
+                for (int i = 0; i < draws; ++i)
+                    if (auto box = SmallImage::draw(target, frame, source, rect, place(i), clip, 1))
+                        pixels += qint64(box->width()) * box->height();
+            } else {
+                QPainter p(&target);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                for (int i = 0; i < draws; ++i) {
+                    const Affine m = place(i);
+                    p.setTransform(QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty));
+                    p.drawImage(rect, frame, source);
+                    pixels += qint64(
+                        std::ceil(QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty).mapRect(rect).width() +
+                                  2) *
+                        std::ceil(
+                            QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty).mapRect(rect).height() + 2));
+                }
+            }
+            const double ms = cpuMs() - c0;
+            if (pixels == 0) {
+                std::printf("%-42s %-10s %10s\n", name.c_str(), "sampler", "not taken");
+                continue;
+            }
+            std::printf("%-42s %-10s %8.1fus %10.2f %10lld\n", name.c_str(),
+                        path == 0 ? raster::levelName(raster::level()) : "QPainter",
+                        ms * 1e3 / draws, ms * 1e6 / double(pixels), pixels / draws);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +172,10 @@ int main(int argc, char** argv) {
                 onlySize = QSize(wh[0].toInt(), wh[1].toInt());
         } else if (args[i] == u"--length")
             length = std::max(3.0, args[i + 1].toDouble());
+    }
+    if (args.contains(QStringLiteral("--draws"))) {
+        paintOnOneThread(benchDraws);
+        return 0;
     }
     // Timed on a thread of Qt's pool, where the overlays paint their frames: this thread's CPU
     // time is then the whole frame, with nothing handed to other threads.

@@ -101,6 +101,31 @@ std::vector<QImage> frames(const QImage& sheet, int columns) {
     return out;
 }
 
+QRect paddedOpaqueRect(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image.rect();
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int x0 = 0, x1 = image.width() - 1;
+        while (x0 <= x1 && line[x0] == 0)
+            ++x0;
+        if (x0 > x1)
+            continue;
+        while (line[x1] == 0)
+            --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom))
+        .adjusted(-1, -1, 1, 1)
+        .intersected(image.rect());
+}
+
 int Turntable::framePixelsFor(double pixelDiameter) {
     if (pixelDiameter <= 128)
         return 128;
@@ -204,10 +229,15 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
         if (cells.size() != expected)
             return nullptr;
         std::vector<Image> variant;
+        std::vector<QRect> opaque;
         variant.reserve(cells.size());
-        for (QImage& cell : cells)
+        opaque.reserve(cells.size());
+        for (QImage& cell : cells) {
+            opaque.push_back(paddedOpaqueRect(cell));
             variant.push_back(Image(std::move(cell), 1).interpolation(Image::Interpolation::high));
+        }
         made->variants.push_back(std::move(variant));
+        made->opaque.push_back(std::move(opaque));
     }
     if (made->variants.empty())
         return nullptr;

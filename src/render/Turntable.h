@@ -7,6 +7,7 @@
 #include "render/Surface.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,6 +20,11 @@ class Turntable {
 public:
     // Colour variants, each a list of frames (8 for four-column sheets, 32 for eight columns).
     std::vector<std::vector<Image>> variants;
+    // Beside each frame, the part of it worth sampling: the smallest rectangle holding every
+    // pixel that is not clear, grown by one clear pixel where the frame has it (so that a filter
+    // reading past the rectangle's edge finds what the whole frame would give it). Toys fill
+    // about half their square cells; drawing only this part skips the clear corners.
+    std::vector<std::vector<QRect>> opaque;
 
     // The cached or newly built turntable for a piece `pixelDiameter` device pixels wide; null
     // when the sheets cannot be loaded (nothing is cached then, and the failure is remembered
@@ -53,6 +59,10 @@ QImage readSheet(const QString& name, int columns, int framePixels);
 // Decodes WebP bytes as ARGB32 premultiplied, scaled down so the longer side is at most
 // `maxPixelSize` (0: full size; never scaled up).
 QImage decodeWebp(const QByteArray& bytes, int maxPixelSize = 0);
+
+// The smallest rectangle of `image` (ARGB32 premultiplied) holding every pixel that is not clear,
+// grown by one pixel within the image; empty for a wholly clear image.
+QRect paddedOpaqueRect(const QImage& image);
 
 // The sheet's cells in reading order; empty unless width = C x cell and height = cell x C / 2.
 std::vector<QImage> frames(const QImage& sheet, int columns);

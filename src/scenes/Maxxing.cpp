@@ -131,8 +131,8 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
             return;
         const double S = std::sin(14 * landed) * damping * z;
 
-        const auto& frames =
-            turntable->variants[std::size_t(std::abs(piece.twist) * 65536) % variantCount];
+        const std::size_t variant = std::size_t(std::abs(piece.twist) * 65536) % variantCount;
+        const auto& frames = turntable->variants[variant];
         if (frames.empty())
             return;
         if (toy == MaxxingToy::coin)
@@ -142,9 +142,20 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const long long frameCount = (long long)frames.size();
         const long long frame = std::llround(fract(F) * double(frameCount)) % frameCount;
 
+        const Image& image = frames[std::size_t(frame)];
+        const QRect opaque = variant < turntable->opaque.size() &&
+                                     std::size_t(frame) < turntable->opaque[variant].size()
+                                 ? turntable->opaque[variant][std::size_t(frame)]
+                                 : image.bitmap().rect();
+        if (opaque.isEmpty())
+            return;
         surface.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
                              Affine::scale(1 + S, 1 - S));
-        surface.draw(frames[std::size_t(frame)], QRectF(-G / 2, -G / 2, G, G));
+        // Only the part of the cell that is not clear: the same pixels for far fewer samples.
+        const double kx = G / image.bitmap().width(), ky = G / image.bitmap().height();
+        surface.draw(image, QRectF(opaque),
+                     QRectF(-G / 2 + opaque.x() * kx, -G / 2 + opaque.y() * ky, opaque.width() * kx,
+                            opaque.height() * ky));
     };
 
     // In pile order; the resting runs at the start of the grid and of the loose heap come as

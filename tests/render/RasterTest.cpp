@@ -3,6 +3,7 @@
 
 #include "TestApp.h"
 #include "render/qpainter/PainterSurface.h"
+#include "render/qpainter/SmallImage.h"
 #include "render/qpainter/SpanBlend.h"
 #include "scenes/Blasts.h"
 #include "scenes/PlaybackView.h"
@@ -182,34 +183,134 @@ TEST(Raster, EveryLevelSamplesImagesLikeThePortableKernel) {
     art.setPixel(12, 12, 0);
     const Image image(art);
     const QImage start = background(QSize(100, 100));
+    // The inked columns and a clear one either side, as toy frames are drawn.
+    const QRectF inked(2, 0, 33, 23);
     struct Placement {
         const char* name;
         QPointF at;
         double scale, squash, opacity;
+        QRectF source;
     } placements[] = {
-        {"shrunk", {50.3, 40.6}, 0.45, 1, 1},
-        {"enlarged", {48, 52}, 2.3, 1, 1},
-        {"squashed and faint", {30, 60}, 1.2, 0.2, 0.03},
-        {"translucent", {55, 45}, 1, 0.8, 0.6},
-        {"over the top left corner", {4, 3}, 1.5, 1, 1},
-        {"over the bottom right corner", {97, 99}, 1.1, 0.7, 1},
+        {"shrunk", {50.3, 40.6}, 0.45, 1, 1, art.rect()},
+        {"enlarged", {48, 52}, 2.3, 1, 1, art.rect()},
+        {"squashed and faint", {30, 60}, 1.2, 0.2, 0.03, art.rect()},
+        {"translucent", {55, 45}, 1, 0.8, 0.6, art.rect()},
+        {"over the top left corner", {4, 3}, 1.5, 1, 1, art.rect()},
+        {"over the bottom right corner", {97, 99}, 1.1, 0.7, 1, art.rect()},
+        {"inked part only", {50.3, 48.2}, 2.1, 0.9, 1, inked},
+        {"inked part only, translucent", {47.5, 51.1}, 2.4, 1, 0.45, inked},
     };
     for (const Placement& p : placements)
         for (int step = 0; step < 10; ++step) {
             const double angle = step * 0.63;
+            // Where the source rectangle goes so that its texels land where the whole image's do.
+            const QRectF rect(-18.5 + p.source.x(), -11.5 + p.source.y(), p.source.width(),
+                              p.source.height());
             auto draw = [&](Surface& s) {
                 s.translateBy(p.at.x(), p.at.y());
                 s.rotate(angle);
                 s.scaleBy(p.scale * p.squash, p.scale);
                 s.setOpacity(p.opacity);
-                s.draw(image, QRectF(-18.5, -11.5, 37, 23));
+                s.draw(image, p.source, rect);
             };
             const QImage portable = drawAt(Level::portable, start, draw);
             EXPECT_GT(compare(portable, portable, start).changed, 0) << p.name;
+            if (p.source != QRectF(art.rect())) {
+                // Leaving out clear texels changes nothing but the rounding of where sampling
+                // starts.
+                const QImage whole = drawAt(Level::portable, start, [&](Surface& s) {
+                    s.translateBy(p.at.x(), p.at.y());
+                    s.rotate(angle);
+                    s.scaleBy(p.scale * p.squash, p.scale);
+                    s.setOpacity(p.opacity);
+                    s.draw(image, QRectF(-18.5, -11.5, 37, 23));
+                });
+                EXPECT_LE(compare(portable, whole, start).worst, 1) << p.name << " at " << angle;
+            }
             for (Level l : fastLevels())
                 EXPECT_EQ(compare(drawAt(l, start, draw), portable, start).worst, 0)
                     << p.name << " at " << angle << " on " << raster::levelName(l);
         }
+}
+
+// Our sampler against QPainter's filter, for sprites of any size: QPainter weighs texels in
+// sixteenths, so smooth art differs by a few levels at most; a misplaced texel or a wrong
+// blend shows as a large difference over many pixels.
+TEST(Raster, SampledSpritesMatchQPainter) {
+    rendertest::ensureGuiApp();
+    LevelGuard guard;
+    QImage art(64, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) {
+            const double r = std::hypot(x - 31.5, y - 31.5);
+            const int a = int(std::clamp((29 - r) * 60, 0.0, 255.0)); // a disc, soft at its rim
+            art.setPixel(x, y, qPremultiply(qRgba(120 + x, 200 - 2 * y, 90 + y, a)));
+        }
+    const Image image(art);
+    const QImage start = background(QSize(400, 300));
+    struct Case {
+        const char* name;
+        double scale, angle, opacity;
+    } cases[] = {
+        {"small, turned", 1.7, 0.4, 1},
+        {"larger than 256 x 256, turned", 5.3, 0.9, 1},
+        {"larger than 256 x 256, halved", 4.6, 2.2, 0.5},
+        {"larger than 256 x 256, upright", 5.1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&](Surface& s) {
+            s.translateBy(201.3, 150.6);
+            s.rotate(c.angle);
+            s.scaleBy(c.scale);
+            s.setOpacity(c.opacity);
+            s.draw(image, QRectF(-32, -32, 64, 64));
+        };
+        const QImage reference = drawAt(Level::reference, start, draw);
+        const Difference painted = compare(reference, reference, start);
+        ASSERT_GT(painted.changed, 1000) << c.name;
+        for (Level l : fastLevels()) {
+            const Difference d = compare(drawAt(l, start, draw), reference, start);
+            const std::string where = std::string(c.name) + " on " + raster::levelName(l);
+            EXPECT_LE(d.worst, 12) << where;
+            EXPECT_LT(d.over4, painted.changed / 50) << where;
+            EXPECT_NEAR(double(d.alphaA), double(d.alphaB), 0.002 * double(d.alphaB)) << where;
+        }
+    }
+}
+
+// Which draws the sampler takes: any up to its area; past it, with the AVX2 kernel, turned or
+// scaled ones that do not shrink much, while large copies go to QPainter's blit and strongly
+// shrunk ones to its filter.
+TEST(Raster, TheSamplerTakesLargeDrawsThatDoNotShrinkMuch) {
+    LevelGuard guard;
+    QImage art(600, 600, QImage::Format_ARGB32_Premultiplied);
+    art.fill(qRgba(10, 20, 30, 255));
+    QImage target(900, 900, QImage::Format_ARGB32_Premultiplied);
+    target.fill(0);
+    const QRectF whole(art.rect());
+    struct Case {
+        const char* name;
+        Affine m;
+        bool small, sampledLarge;
+    } cases[] = {
+        {"small, quartered", Affine::translation(10, 10) * Affine::scale(0.25, 0.25), true, true},
+        {"large copy", Affine::translation(10, 10), false, false},
+        {"large copy at a fraction of a pixel", Affine::translation(10.5, 10.25), false, false},
+        {"large, turned", Affine::translation(450, 450) * Affine::rotation(0.3), false, true},
+        {"large, enlarged", Affine::translation(10, 10) * Affine::scale(1.4, 1.4), false, true},
+        {"large, shrunk a little and turned",
+         Affine::translation(450, 450) * Affine::rotation(2) * Affine::scale(0.8, 0.8), false,
+         true},
+        {"large, halved", Affine::translation(10, 10) * Affine::scale(0.5, 0.5), false, false},
+    };
+    for (Level l : fastLevels()) {
+        raster::forceLevel(l);
+        for (const Case& c : cases)
+            EXPECT_EQ(
+                SmallImage::draw(target, art, whole, whole, c.m, target.rect(), 1).has_value(),
+                c.small || (c.sampledLarge && l == Level::avx2))
+                << c.name << " on " << raster::levelName(l);
+    }
 }
 
 TEST(Raster, FastFillsMatchQPainterOverShapesAnglesAndEdges) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using namespace jubrix;
 
@@ -86,6 +87,31 @@ TEST(SheetCutting, MalformedSheetsGiveNoFrames) {
     EXPECT_TRUE(frames(QImage(), 4).empty());
 }
 
+// What a frame's draw samples: nothing clear may be cut off but the pad of one clear pixel, which
+// keeps the filter's edge the same as the whole frame's.
+TEST(SheetCutting, OpaqueRectHoldsEveryInkedPixelWithAClearPad) {
+    struct Case {
+        const char* name;
+        std::vector<QPoint> inked;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"clear", {}, QRect()},
+        {"one pixel inside", {{7, 5}}, QRect(6, 4, 3, 3)},
+        {"top left corner", {{0, 0}}, QRect(0, 0, 2, 2)},
+        {"bottom right corner", {{15, 11}}, QRect(14, 10, 2, 2)},
+        {"a diagonal", {{3, 9}, {9, 3}}, QRect(2, 2, 9, 9)},
+        {"whole width", {{0, 6}, {15, 6}}, QRect(0, 5, 16, 3)},
+    };
+    for (const Case& c : cases) {
+        QImage img(16, 12, QImage::Format_ARGB32_Premultiplied);
+        img.fill(0);
+        for (QPoint p : c.inked)
+            img.setPixel(p, qRgba(0, 0, 0, 1)); // barely there still counts
+        EXPECT_EQ(paddedOpaqueRect(img), c.expected) << c.name;
+    }
+}
+
 TEST_F(SheetsTest, ReadSheetDecodesScaledOrFull) {
     put(QStringLiteral("frost-cube"), codedSheet(4, 64));
     struct Case {
@@ -144,9 +170,13 @@ TEST_F(SheetsTest, VariantsPerToy) {
         const auto t = Turntable::load(c.toy, 100, c.countdown);
         ASSERT_TRUE(t) << rawValue(c.toy).toStdString();
         EXPECT_EQ(t->variants.size(), c.variants) << rawValue(c.toy).toStdString();
-        for (const auto& v : t->variants) {
+        ASSERT_EQ(t->opaque.size(), t->variants.size());
+        for (std::size_t i = 0; i < t->variants.size(); ++i) {
+            const auto& v = t->variants[i];
             ASSERT_EQ(v.size(), c.frames);
+            ASSERT_EQ(t->opaque[i].size(), c.frames);
             EXPECT_EQ(v[0].bitmap().size(), QSize(8, 8));
+            EXPECT_EQ(t->opaque[i].back(), QRect(0, 0, 8, 8)); // inked to the edges
         }
     }
     // Served from the cache: the same object.

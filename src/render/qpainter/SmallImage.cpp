@@ -23,15 +23,20 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     const QRect box = m.mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(clip);
     if (box.isEmpty())
         return QRect();
-    if (qint64(box.width()) * box.height() > maxArea)
-        return std::nullopt;
-
     // Device point -> texel: undo `m`, then map `rect` onto `source`.
     const double ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
     const double itx = -(ia * m.tx + ic * m.ty), ity = -(ib * m.tx + id * m.ty);
     const double sx = source.width() / rect.width(), sy = source.height() / rect.height();
     const double ua = ia * sx, uc = ic * sx, ue = (itx - rect.left()) * sx + source.left();
     const double vb = ib * sy, vd = id * sy, vf = (ity - rect.top()) * sy + source.top();
+
+    if (qint64(box.width()) * box.height() > maxArea) {
+        const bool copy =
+            m.b == 0 && m.c == 0 && std::abs(ua - 1) < 1e-9 && std::abs(vd - 1) < 1e-9;
+        const double step = std::max(std::hypot(ua, vb), std::hypot(uc, vd));
+        if (copy || step > maxLargeStep || raster::level() != raster::Level::avx2)
+            return std::nullopt;
+    }
 
     // Fixed point holds texel coordinates up to +-32767: a transform that squeezes the image to
     // almost nothing could map the box's margin far outside that.

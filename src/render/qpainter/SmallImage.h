@@ -16,10 +16,13 @@ namespace jubrix {
 
 namespace SmallImage {
 
-// Largest destination box (in pixels) handled; larger draws go to QPainter. Its thread pool takes
-// those off this thread, but a higher limit still costs more CPU in all: for big boxes QPainter's
-// filter is cheaper per pixel than this walk.
+// Largest destination box (in pixels) handled whatever the draw: below it, QPainter's set-up per
+// draw costs more than this walk. Past it, copies at the image's own size go to QPainter's blit,
+// and so do draws shrunk to under 1 / `maxLargeStep` (QPainter's filter measured a little cheaper
+// per pixel on those); turned or scaled draws near their own size or larger stay here, where the
+// CPU runs the AVX2 kernel (the others cost three times QPainter's filter per pixel).
 inline constexpr int maxArea = 256 * 256;
+inline constexpr double maxLargeStep = 1.35;
 
 // Draws the `source` part of `image` (ARGB32 premultiplied) so that it fills `rect` under `m`,
 // source-over with `opacity`, clipped to `clip`, into `target` (ARGB32 premultiplied). Returns

@@ -36,6 +36,49 @@ inline __m256i between(__m256i x, int lo, int hi) { // lo <= x <= hi
                             _mm256_cmpgt_epi32(_mm256_set1_epi32(hi + 1), x));
 }
 
+// Four pixels of a row whose texels all lie inside the image: each pixel's two texel pairs are
+// read as two 64-bit loads (gathers cost more than plain loads on some CPUs). `offset` holds each
+// pixel's top-left texel index, `fx` and `fy` its weights (0...255) in 32-bit lanes.
+inline void sampleFourInside(const std::uint32_t* texels, std::ptrdiff_t stride, const int* offset,
+                             __m128i fx, __m128i fy, __m256i alpha16, bool faded,
+                             std::uint32_t* target) {
+    // Two pixels' pairs in one 128-bit half: a load, and a load into the upper half.
+    auto pairs = [&](int k, std::ptrdiff_t row) {
+        const __m128i low =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + offset[k] + row));
+        return _mm_castpd_si128(_mm_loadh_pd(
+            _mm_castsi128_pd(low), reinterpret_cast<const double*>(texels + offset[k + 1] + row)));
+    };
+    const __m256i top = _mm256_setr_m128i(pairs(0, 0), pairs(2, 0));
+    const __m256i bottom = _mm256_setr_m128i(pairs(0, stride), pairs(2, stride));
+    if (_mm256_testz_si256(_mm256_or_si256(top, bottom), _mm256_or_si256(top, bottom)))
+        return; // clear artwork around the shape
+    const __m256i zero = _mm256_setzero_si256();
+    // Lane 0 holds pixels 0 and 1, lane 1 pixels 2 and 3, four 16-bit channels each.
+    const __m256i t00 = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(top, 0x88), zero);
+    const __m256i t10 = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(top, 0xdd), zero);
+    const __m256i t01 = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(bottom, 0x88), zero);
+    const __m256i t11 = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(bottom, 0xdd), zero);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0,
+                                            1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9);
+    const __m256i wx = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fx), spread);
+    const __m256i wy = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fy), spread);
+    const __m256i w256 = _mm256_set1_epi16(256);
+    const __m256i ix = _mm256_sub_epi16(w256, wx), iy = _mm256_sub_epi16(w256, wy);
+    __m256i s = mix16(mix16(t00, ix, t10, wx), iy, mix16(t01, ix, t11, wx), wy);
+    if (faded)
+        s = byteMul16(s, alpha16);
+    auto* dp = reinterpret_cast<__m128i*>(target);
+    const __m256i max16 = _mm256_set1_epi16(255);
+    const __m256i sa = alphaOf(s);
+    __m256i out = s;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(sa, max16)) != -1) // else it covers the target
+        out = _mm256_add_epi16(
+            s, byteMul16(_mm256_cvtepu8_epi16(_mm_loadu_si128(dp)), _mm256_sub_epi16(max16, sa)));
+    _mm_storeu_si128(
+        dp, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08)));
+}
+
 } // namespace
 
 void blendSpansAvx2(const SpanRows& r) {
@@ -119,6 +162,25 @@ void sampleRowAvx2(const ImageRow& r) {
             _mm256_set1_epi32(int(std::uint32_t(r.v) + std::uint32_t(i) * std::uint32_t(r.dv))),
             stepV);
         const __m256i x0 = _mm256_srai_epi32(u, 16), y0 = _mm256_srai_epi32(v, 16);
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), byteMask);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask);
+        if (r.count - i >= 8 &&
+            _mm256_movemask_epi8(_mm256_and_si256(between(x0, r.tx0, r.tx1 - 1),
+                                                  between(y0, r.ty0, r.ty1 - 1))) == -1) {
+            // Every texel of the group exists: no masks, no gathers.
+            alignas(32) int offset[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                               _mm256_add_epi32(_mm256_mullo_epi32(y0, stride), x0));
+            for (int half = 0; half < 2; ++half) {
+                const __m128i hx =
+                    half == 0 ? _mm256_castsi256_si128(fx) : _mm256_extracti128_si256(fx, 1);
+                const __m128i hy =
+                    half == 0 ? _mm256_castsi256_si128(fy) : _mm256_extracti128_si256(fy, 1);
+                sampleFourInside(r.texels, r.texelStride, offset + 4 * half, hx, hy, alpha16,
+                                 r.alpha != 255, r.target + i + 4 * half);
+            }
+            continue;
+        }
         const __m256i inX0 = between(x0, r.tx0, r.tx1), inX1 = between(x0, r.tx0 - 1, r.tx1 - 1);
         const __m256i inY0 = _mm256_and_si256(mask, between(y0, r.ty0, r.ty1));
         const __m256i inY1 = _mm256_and_si256(mask, between(y0, r.ty0 - 1, r.ty1 - 1));
@@ -141,10 +203,7 @@ void sampleRowAvx2(const ImageRow& r) {
                 _mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11)),
                 _mm256_set1_epi32(-1)))
             continue; // clear artwork around the shape
-        const __m256i fx =
-            _mm256_shuffle_epi8(_mm256_and_si256(_mm256_srli_epi32(u, 8), byteMask), spread);
-        const __m256i fy =
-            _mm256_shuffle_epi8(_mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask), spread);
+        const __m256i fxs = _mm256_shuffle_epi8(fx, spread), fys = _mm256_shuffle_epi8(fy, spread);
         auto* dp = reinterpret_cast<int*>(r.target + i);
         const __m256i d = _mm256_maskload_epi32(dp, mask);
         __m256i out[2];
@@ -152,7 +211,7 @@ void sampleRowAvx2(const ImageRow& r) {
             auto widen = [&](__m256i x) {
                 return half == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
             };
-            const __m256i wx = widen(fx), wy = widen(fy);
+            const __m256i wx = widen(fxs), wy = widen(fys);
             const __m256i ix = _mm256_sub_epi16(w256, wx), iy = _mm256_sub_epi16(w256, wy);
             const __m256i top = mix16(widen(t00), ix, widen(t10), wx);
             const __m256i bottom = mix16(widen(t01), ix, widen(t11), wx);
