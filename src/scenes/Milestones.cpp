@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace jubrix {
@@ -29,6 +30,8 @@ namespace jubrix {
 namespace {
 
 using FoilLettering::Style;
+
+std::atomic<bool> bankPiecesApart = true;
 
 double r(long long n) {
     return unitHash(n);
@@ -57,6 +60,10 @@ QString winnerLine(const QString& text) {
 }
 
 } // namespace
+
+void Milestones::setBankPiecesApart(bool on) {
+    bankPiecesApart.store(on, std::memory_order_relaxed);
+}
 
 double Milestones::storyTime(SceneID scene, double t) {
     const double d = duration(scene).value_or(8);
@@ -142,23 +149,100 @@ struct Bank {
     // Story time from which every piece of layer m has landed (its fall lasts 0.66 s).
     static double landed(int m) { return 0.245 * (m + 1) + 0.66; }
 
-    // The pieces of layer m, batched per palette colour plus the highlights. Layers are drawn
-    // bottom first: a piece of a later layer lies on the earlier ones.
+    // The pieces of layer m, per palette colour and then the highlights. Layers are drawn bottom
+    // first: a piece of a later layer lies on the earlier ones.
     void drawLayer(Surface& context, int m) const;
 };
 
 constexpr int bankLayers = 15;
 constexpr int bankRoutine = 104; // its resting picture's key, plus the scene and pass
 
-void Bank::drawLayer(Surface& context, int m) const {
-    // Per-thread path buffers keep their capacity from frame to frame. One layer at a time keeps
-    // each fill's outline short: one path over the whole bank costs the rasteriser several times
-    // as much as the same pieces in fifteen strips.
-    thread_local std::array<Path, 6> colorPaths;
-    thread_local Path highlight;
-    for (Path& p : colorPaths)
+// The device pixels a piece's outline may touch, with a pixel to spare for antialiasing.
+QRect cellsOf(const Path& path, const Affine& m) {
+    const QRectF r = m.mapRect(path.qt().controlPointRect());
+    return QRect(QPoint(int(std::floor(r.left())) - 1, int(std::floor(r.top())) - 1),
+                 QPoint(int(std::ceil(r.right())) + 1, int(std::ceil(r.bottom())) + 1));
+}
+
+// One part (body or highlight) of the layer's pieces, filled as groups that share no pixel: a
+// group is filled as one path, so where same-coloured pieces overlap the result is their union,
+// as one fill of them all would give, while each fill stays small enough for the small-shape
+// filler (one path spanning the canvas goes to QPainter, several times as dear).
+struct PieceGroups {
+    std::vector<Path> paths;
+    std::vector<QRect> cells;
+    std::vector<int> kind; // which fill the piece belongs to
+    std::vector<int> parent;
+    Path joined;
+
+    void clear() {
+        cells.clear();
+        kind.clear();
+    }
+    // The path of a new piece of fill `k`, empty.
+    Path& add(int k) {
+        if (paths.size() <= cells.size())
+            paths.emplace_back();
+        Path& p = paths[cells.size()];
         p.clear();
-    highlight.clear();
+        cells.emplace_back();
+        kind.push_back(k);
+        return p;
+    }
+    // Call when the last piece's path is complete.
+    void close(const Affine& m) { cells.back() = cellsOf(paths[cells.size() - 1], m); }
+
+    int root(int i) {
+        while (parent[std::size_t(i)] != i)
+            i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+        return i;
+    }
+
+    void fill(Surface& context, int k, const Shading& shading) {
+        const bool apart = bankPiecesApart.load(std::memory_order_relaxed);
+        const int n = int(cells.size());
+        parent.resize(std::size_t(n));
+        bool any = false;
+        for (int i = 0; i < n; ++i) {
+            parent[std::size_t(i)] = i;
+            if (kind[std::size_t(i)] != k)
+                continue;
+            any = true;
+            for (int j = 0; j < i; ++j)
+                if (kind[std::size_t(j)] == k &&
+                    (!apart || cells[std::size_t(i)].intersects(cells[std::size_t(j)]))) {
+                    const int a = root(i), b = root(j);
+                    if (a != b)
+                        parent[std::size_t(std::max(a, b))] = std::min(a, b);
+                }
+        }
+        if (!any)
+            return;
+        for (int g = 0; g < n; ++g) {
+            if (kind[std::size_t(g)] != k || root(g) != g)
+                continue;
+            int members = 0;
+            for (int i = g; i < n; ++i)
+                members += kind[std::size_t(i)] == k && root(i) == g;
+            if (members == 1) {
+                context.fill(paths[std::size_t(g)], shading);
+                continue;
+            }
+            joined.clear();
+            for (int i = g; i < n; ++i)
+                if (kind[std::size_t(i)] == k && root(i) == g)
+                    joined.addPath(paths[std::size_t(i)]);
+            context.fill(joined, shading);
+        }
+    }
+};
+
+void Bank::drawLayer(Surface& context, int m) const {
+    // Per-thread buffers keep their capacity from frame to frame.
+    thread_local PieceGroups bodies, shines;
+    bodies.clear();
+    shines.clear();
+    const Affine& device = context.transform();
 
     for (int k = -1; k <= L; ++k) {
         const long long q = (m + 1LL) * (L + 2) + sigma + k;
@@ -197,13 +281,14 @@ void Bank::drawLayer(Surface& context, int m) const {
         const double alpha = 0.21 * c0 + 0.28;
         const QPointF cv(-alpha * av.y(), alpha * av.x());
         const QPointF P(x, y);
-        Path& path = colorPaths[std::size_t(std::min(int(6 * r(n + 1896)), 5))];
+        Path& path = bodies.add(std::min(int(6 * r(n + 1896)), 5));
         switch (std::min(int(3 * r(n + 2765)), 2)) {
         case 0: {
             const QPointF chip[4] = {P - av - cv, P + av - cv, P + 0.7 * av + cv, P - av + cv};
             path.addPolygon(chip, 4);
             const QPointF shine[3] = {P + av - cv, P + 0.7 * av + cv, P + 0.37 * av - cv};
-            highlight.addPolygon(shine, 3);
+            shines.add(0).addPolygon(shine, 3);
+            shines.close(device);
             break;
         }
         case 1: {
@@ -211,26 +296,28 @@ void Bank::drawLayer(Surface& context, int m) const {
             path.addPolygon(sliver, 3);
             break;
         }
-        default:
+        default: {
             path.moveTo(P - 1.5 * av - 0.5 * cv);
             path.addCurve(P + 1.5 * av + 0.2 * cv, P - 0.65 * av - 4 * cv, P + 0.55 * av + 4 * cv);
             path.addLine(P + 1.5 * av + 1.1 * cv);
             path.addCurve(P - 1.5 * av + 0.4 * cv, P + 0.55 * av + 4.9 * cv,
                           P - 0.65 * av - 3.1 * cv);
             path.closeSubpath();
+            Path& highlight = shines.add(0);
             highlight.moveTo(P - 0.6 * av - 1.05 * cv);
             highlight.addQuadCurve(P + 0.47 * av + 1.15 * cv, P - 0.15 * av - 0.75 * cv);
             highlight.addLine(P + 0.47 * av + 1.85 * cv);
             highlight.addQuadCurve(P - 0.6 * av - 0.38 * cv, P - 0.15 * av + 0.04 * cv);
             highlight.closeSubpath();
+            shines.close(device);
             break;
         }
+        }
+        bodies.close(device);
     }
-    for (std::size_t i = 0; i < 6; ++i)
-        if (!colorPaths[i].isEmpty())
-            context.fill(colorPaths[i], (*palette)[i]);
-    if (!highlight.isEmpty())
-        context.fill(highlight, Color::white(1, 0.32));
+    for (int i = 0; i < 6; ++i)
+        bodies.fill(context, i, (*palette)[std::size_t(i)]);
+    shines.fill(context, 0, Color::white(1, 0.32));
 }
 
 } // namespace

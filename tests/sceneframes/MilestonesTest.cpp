@@ -6,6 +6,8 @@
 #include "render/FoilLettering.h"
 #include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
+#include "render/qpainter/PainterSurface.h"
+#include "render/qpainter/SpanBlend.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
@@ -270,7 +272,9 @@ TEST(ConfettiBank, SeedShapesTheHeapAndForegroundIsASubset) {
     for (const QRectF& r : front)
         frontBounds = frontBounds.united(r);
     EXPECT_TRUE(allBounds.contains(frontBounds));
-    EXPECT_LE(all.size(), 15u * 7u) << "per layer, one fill per palette colour and the highlights";
+    for (const QRectF& r : all)
+        EXPECT_TRUE(r.width() <= 256 && r.height() <= 256)
+            << "pieces are filled in small groups, not in paths that span the bank";
 }
 
 // The landed layers come from a picture that grows a layer at a time: it must show what drawing
@@ -325,6 +329,55 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
             }
         EXPECT_GT(covered, 1000) << c.what;
         EXPECT_LE(most, 2) << c.what;
+    }
+}
+
+// The bank fills its pieces in groups that share no pixel. Through one rasteriser that must give
+// what one fill per colour and layer gives: a fault in the grouping (overlapping highlights filled
+// apart, so drawn twice, or pieces out of their colour's turn) shows as tens of levels. With the
+// small-shape filler taking the groups only antialiased edges may differ.
+TEST(ConfettiBank, PiecesFilledApartShowWhatOneFillPerColourWould) {
+    auto bank = [](SceneID scene, double s, bool foreground, raster::Level level, bool apart) {
+        QImage img(960, 550, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        const raster::Level before = raster::level();
+        raster::forceLevel(level);
+        setRestingPicturesEnabled(false);
+        Milestones::setBankPiecesApart(apart);
+        PainterSurface backend;
+        SurfaceEnvironment environment;
+        Surface root = backend.begin(img, &environment);
+        Milestones m;
+        m.t = s;
+        m.confettiBank(root, scene, 7, foreground);
+        backend.end();
+        Milestones::setBankPiecesApart(true);
+        setRestingPicturesEnabled(true);
+        raster::forceLevel(before);
+        return img;
+    };
+    struct Case {
+        const char* what;
+        SceneID scene;
+        double s;
+        bool foreground;
+    } cases[] = {
+        {"layers falling", SceneID::revenue, 1.6, false},
+        {"heaped", SceneID::revenue, 4.0, false},
+        {"the foreground pass", SceneID::revenue, 5.0, true},
+        {"the narrow anniversary bank", SceneID::anniversary, 4.4, false},
+        {"bursting", SceneID::winner, 5.95, false},
+    };
+    for (const Case& c : cases) {
+        const QImage one = bank(c.scene, c.s, c.foreground, raster::Level::reference, false);
+        ASSERT_TRUE(hasInk(one)) << c.what;
+        const QImage apart = bank(c.scene, c.s, c.foreground, raster::Level::reference, true);
+        EXPECT_LE(jubrix::testing::difference(apart, one).most, 1) << c.what;
+        const QImage fast = bank(c.scene, c.s, c.foreground, raster::bestLevel(), true);
+        const jubrix::testing::ImageDifference d = jubrix::testing::difference(fast, one);
+        // Each rasteriser's edge differs by up to about twenty levels; stacked layers add up.
+        EXPECT_LE(d.most, 44) << c.what;
+        EXPECT_LT(d.mean, 0.4) << c.what;
     }
 }
 
