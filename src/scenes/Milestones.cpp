@@ -12,6 +12,7 @@
 #include "render/FrameCanvas.h"
 #include "scenes/Blasts.h"
 #include "scenes/NumberCelebrations.h"
+#include "scenes/PieceGroups.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/StageCurtain.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 
 namespace jubrix {
@@ -30,8 +30,6 @@ namespace jubrix {
 namespace {
 
 using FoilLettering::Style;
-
-std::atomic<bool> bankPiecesApart = true;
 
 double r(long long n) {
     return unitHash(n);
@@ -60,10 +58,6 @@ QString winnerLine(const QString& text) {
 }
 
 } // namespace
-
-void Milestones::setBankPiecesApart(bool on) {
-    bankPiecesApart.store(on, std::memory_order_relaxed);
-}
 
 double Milestones::storyTime(SceneID scene, double t) {
     const double d = duration(scene).value_or(8);
@@ -156,86 +150,6 @@ struct Bank {
 
 constexpr int bankLayers = 15;
 constexpr int bankRoutine = 104; // its resting picture's key, plus the scene and pass
-
-// The device pixels a piece's outline may touch, with a pixel to spare for antialiasing.
-QRect cellsOf(const Path& path, const Affine& m) {
-    const QRectF r = m.mapRect(path.qt().controlPointRect());
-    return QRect(QPoint(int(std::floor(r.left())) - 1, int(std::floor(r.top())) - 1),
-                 QPoint(int(std::ceil(r.right())) + 1, int(std::ceil(r.bottom())) + 1));
-}
-
-// One part (body or highlight) of the layer's pieces, filled as groups that share no pixel: a
-// group is filled as one path, so where same-coloured pieces overlap the result is their union,
-// as one fill of them all would give, while each fill stays small enough for the small-shape
-// filler (one path spanning the canvas goes to QPainter, several times as dear).
-struct PieceGroups {
-    std::vector<Path> paths;
-    std::vector<QRect> cells;
-    std::vector<int> kind; // which fill the piece belongs to
-    std::vector<int> parent;
-    Path joined;
-
-    void clear() {
-        cells.clear();
-        kind.clear();
-    }
-    // The path of a new piece of fill `k`, empty.
-    Path& add(int k) {
-        if (paths.size() <= cells.size())
-            paths.emplace_back();
-        Path& p = paths[cells.size()];
-        p.clear();
-        cells.emplace_back();
-        kind.push_back(k);
-        return p;
-    }
-    // Call when the last piece's path is complete.
-    void close(const Affine& m) { cells.back() = cellsOf(paths[cells.size() - 1], m); }
-
-    int root(int i) {
-        while (parent[std::size_t(i)] != i)
-            i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
-        return i;
-    }
-
-    void fill(Surface& context, int k, const Shading& shading) {
-        const bool apart = bankPiecesApart.load(std::memory_order_relaxed);
-        const int n = int(cells.size());
-        parent.resize(std::size_t(n));
-        bool any = false;
-        for (int i = 0; i < n; ++i) {
-            parent[std::size_t(i)] = i;
-            if (kind[std::size_t(i)] != k)
-                continue;
-            any = true;
-            for (int j = 0; j < i; ++j)
-                if (kind[std::size_t(j)] == k &&
-                    (!apart || cells[std::size_t(i)].intersects(cells[std::size_t(j)]))) {
-                    const int a = root(i), b = root(j);
-                    if (a != b)
-                        parent[std::size_t(std::max(a, b))] = std::min(a, b);
-                }
-        }
-        if (!any)
-            return;
-        for (int g = 0; g < n; ++g) {
-            if (kind[std::size_t(g)] != k || root(g) != g)
-                continue;
-            int members = 0;
-            for (int i = g; i < n; ++i)
-                members += kind[std::size_t(i)] == k && root(i) == g;
-            if (members == 1) {
-                context.fill(paths[std::size_t(g)], shading);
-                continue;
-            }
-            joined.clear();
-            for (int i = g; i < n; ++i)
-                if (kind[std::size_t(i)] == k && root(i) == g)
-                    joined.addPath(paths[std::size_t(i)]);
-            context.fill(joined, shading);
-        }
-    }
-};
 
 void Bank::drawLayer(Surface& context, int m) const {
     // Per-thread buffers keep their capacity from frame to frame.

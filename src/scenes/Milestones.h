@@ -24,9 +24,6 @@ struct Milestones : FestivalArt {
                    bool reduceMotion) const;
     // t is story time here.
     void confettiBank(Surface context, SceneID scene, int seed, bool foreground) const;
-    // Off, each colour of a bank layer is filled in one path over the whole canvas instead of in
-    // groups of pieces that share no pixel: tests compare the two ways.
-    static void setBankPiecesApart(bool on);
     // A Christmas toy pile with the "Merry Christmas" balloon dropping in over it.
     void christmasPile(Surface context, MaxxingToy toy) const;
     // The "Merry Christmas" balloon alone; `asPicture` lets it come from its cached picture once

@@ -8,6 +8,8 @@
 #include "render/RecordingSurface.h"
 #include "render/qpainter/PainterSurface.h"
 #include "render/qpainter/SpanBlend.h"
+#include "scenes/Blasts.h"
+#include "scenes/PieceGroups.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
@@ -15,6 +17,8 @@
 #include "support/Pixels.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace jubrix;
 
@@ -332,49 +336,62 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
     }
 }
 
-// The bank fills its pieces in groups that share no pixel. Through one rasteriser that must give
-// what one fill per colour and layer gives: a fault in the grouping (overlapping highlights filled
-// apart, so drawn twice, or pieces out of their colour's turn) shows as tens of levels. With the
-// small-shape filler taking the groups only antialiased edges may differ.
-TEST(ConfettiBank, PiecesFilledApartShowWhatOneFillPerColourWould) {
-    auto bank = [](SceneID scene, double s, bool foreground, raster::Level level, bool apart) {
+// The confetti bank and the gold shower fill their pieces in groups that share no pixel. Through
+// one rasteriser that must give what one fill per colour gives: a fault in the grouping
+// (overlapping highlights filled apart, so drawn twice, or pieces out of their colour's turn)
+// shows as tens of levels. With the small-shape filler taking the groups only antialiased edges
+// may differ.
+TEST(PieceGroups, FilledApartShowWhatOneFillPerColourWould) {
+    auto paint = [](const std::function<void(Surface&)>& draw, raster::Level level, bool apart) {
         QImage img(960, 550, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         const raster::Level before = raster::level();
         raster::forceLevel(level);
         setRestingPicturesEnabled(false);
-        Milestones::setBankPiecesApart(apart);
+        PieceGroups::setApart(apart);
         PainterSurface backend;
         SurfaceEnvironment environment;
         Surface root = backend.begin(img, &environment);
-        Milestones m;
-        m.t = s;
-        m.confettiBank(root, scene, 7, foreground);
+        draw(root);
         backend.end();
-        Milestones::setBankPiecesApart(true);
+        PieceGroups::setApart(true);
         setRestingPicturesEnabled(true);
         raster::forceLevel(before);
         return img;
     };
+    auto bank = [](SceneID scene, double s, bool foreground) {
+        return [=](Surface& root) {
+            Milestones m;
+            m.t = s;
+            m.confettiBank(root, scene, 7, foreground);
+        };
+    };
+    auto shower = [](double t, double sizeScale) {
+        return [=](Surface& root) {
+            Blasts b;
+            b.t = t;
+            b.goldShower(root, 390, 1, sizeScale);
+        };
+    };
     struct Case {
         const char* what;
-        SceneID scene;
-        double s;
-        bool foreground;
+        std::function<void(Surface&)> draw;
     } cases[] = {
-        {"layers falling", SceneID::revenue, 1.6, false},
-        {"heaped", SceneID::revenue, 4.0, false},
-        {"the foreground pass", SceneID::revenue, 5.0, true},
-        {"the narrow anniversary bank", SceneID::anniversary, 4.4, false},
-        {"bursting", SceneID::winner, 5.95, false},
+        {"bank layers falling", bank(SceneID::revenue, 1.6, false)},
+        {"bank heaped", bank(SceneID::revenue, 4.0, false)},
+        {"the bank's foreground pass", bank(SceneID::revenue, 5.0, true)},
+        {"the narrow anniversary bank", bank(SceneID::anniversary, 4.4, false)},
+        {"bank bursting", bank(SceneID::winner, 5.95, false)},
+        {"gold shower", shower(2.5, 1)},
+        {"fine gold shower", shower(6, 0.35)},
     };
     for (const Case& c : cases) {
-        const QImage one = bank(c.scene, c.s, c.foreground, raster::Level::reference, false);
+        const QImage one = paint(c.draw, raster::Level::reference, false);
         ASSERT_TRUE(hasInk(one)) << c.what;
-        const QImage apart = bank(c.scene, c.s, c.foreground, raster::Level::reference, true);
+        const QImage apart = paint(c.draw, raster::Level::reference, true);
         EXPECT_LE(jubrix::testing::difference(apart, one).most, 1) << c.what;
-        const QImage fast = bank(c.scene, c.s, c.foreground, raster::bestLevel(), true);
-        const jubrix::testing::ImageDifference d = jubrix::testing::difference(fast, one);
+        const jubrix::testing::ImageDifference d =
+            jubrix::testing::difference(paint(c.draw, raster::bestLevel(), true), one);
         // Each rasteriser's edge differs by up to about twenty levels; stacked layers add up.
         EXPECT_LE(d.most, 44) << c.what;
         EXPECT_LT(d.mean, 0.4) << c.what;
