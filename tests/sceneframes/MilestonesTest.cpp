@@ -9,6 +9,7 @@
 #include "render/qpainter/PainterSurface.h"
 #include "render/qpainter/SpanBlend.h"
 #include "scenes/Blasts.h"
+#include "scenes/NumberCelebrations.h"
 #include "scenes/PieceGroups.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
@@ -336,11 +337,11 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
     }
 }
 
-// The confetti bank and the gold shower fill their pieces in groups that share no pixel. Through
-// one rasteriser that must give what one fill per colour gives: a fault in the grouping
-// (overlapping highlights filled apart, so drawn twice, or pieces out of their colour's turn)
-// shows as tens of levels. With the small-shape filler taking the groups only antialiased edges
-// may differ.
+// The confetti bank, the gold shower and the floating ribbons fill their pieces in groups that
+// share no pixel. Through one rasteriser that must give what one fill per colour gives: a fault in
+// the grouping (overlapping highlights filled apart, so drawn twice, or pieces out of their
+// colour's turn) shows as tens of levels. With the small-shape filler taking the groups only
+// antialiased edges may differ.
 TEST(PieceGroups, FilledApartShowWhatOneFillPerColourWould) {
     auto paint = [](const std::function<void(Surface&)>& draw, raster::Level level, bool apart) {
         QImage img(960, 550, QImage::Format_ARGB32_Premultiplied);
@@ -373,6 +374,13 @@ TEST(PieceGroups, FilledApartShowWhatOneFillPerColourWould) {
             b.goldShower(root, 390, 1, sizeScale);
         };
     };
+    auto ribbons = [](double t) {
+        return [=](Surface& root) {
+            NumberCelebrations n;
+            n.t = t;
+            n.floatingBirthdayRibbons(root);
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(Surface&)> draw;
@@ -384,6 +392,8 @@ TEST(PieceGroups, FilledApartShowWhatOneFillPerColourWould) {
         {"bank bursting", bank(SceneID::winner, 5.95, false)},
         {"gold shower", shower(2.5, 1)},
         {"fine gold shower", shower(6, 0.35)},
+        {"floating ribbons", ribbons(2)},
+        {"floating ribbons, later", ribbons(5.5)},
     };
     for (const Case& c : cases) {
         const QImage one = paint(c.draw, raster::Level::reference, false);
