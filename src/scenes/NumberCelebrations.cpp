@@ -535,8 +535,17 @@ void NumberCelebrations::numberCelebration(Surface context, SceneID scene, int v
         shade.scaleBy(std::min(w / h, 1.8), 1);
         const double fade =
             std::min(u / F, 1.0) * std::max(1 - 2.5 * std::max(u - F - 2, 0.0), 0.0);
-        if (fade > 0)
-            shade.halo(0, 0, 0.6 * h, Color::rgb255(60, 18, 38, 0.78 * fade));
+        // The shade only fades: a picture of it composited at the fade costs a fraction of its
+        // gradient over most of the canvas.
+        if (fade > 0) {
+            const double radius = 0.6 * h;
+            auto halo = [radius](Surface& s) {
+                s.halo(0, 0, radius, Color::rgb255(60, 18, 38, 0.78));
+            };
+            shade.multiplyOpacity(fade);
+            drawStill(shade, {}, QStringLiteral("birthday shade|%1").arg(radius),
+                      QRectF(-radius, -radius, 2 * radius, 2 * radius), halo);
+        }
     }
     Blasts{*this}.goldShower(context, 390, 1, 1);
     floatingBirthdayRibbons(context);

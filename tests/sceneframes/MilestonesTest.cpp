@@ -409,21 +409,26 @@ TEST(PieceGroups, FilledApartShowWhatOneFillPerColourWould) {
 }
 
 // Still content (the revenue plaque with its shadows, the birthday greeting's and the year's
-// shadows, the countdown header) comes from pictures: settled, they give the pixels drawing gives;
-// while they settle in, the shadow is the resting one resampled, which stays close.
+// shadows, the birthday shade, the countdown header) comes from pictures: settled, they give the
+// pixels drawing gives; while they settle in, the shadow is the resting one resampled, which stays
+// close.
 TEST(StillPictures, ShowWhatDrawingWould) {
     struct Case {
         const char* what;
         SceneID scene;
         double t;
-        int most; // largest difference in a channel
+        int most;          // largest difference in a channel
+        double mean = 0.5; // its mean over the frame
     } cases[] = {
         // Revenue times are on its eight-second story clock: the plaque lands at 4.45.
         {"revenue plaque popping in", SceneID::revenue, 4.6, 2},
         {"revenue plaque settled", SceneID::revenue, 5.3, 2},
         {"birthday greeting fading in", SceneID::numberedBirthday, 0.15, 48},
         {"birthday greeting settling", SceneID::numberedBirthday, 0.5, 48},
-        {"birthday greeting settled", SceneID::numberedBirthday, 3.0, 2},
+        // The shade behind it still fades in, its picture composited at the fade: a level of
+        // rounding over most of the frame.
+        {"birthday greeting settled", SceneID::numberedBirthday, 3.0, 2, 0.75},
+        {"birthday greeting and shade settled", SceneID::numberedBirthday, 4.5, 2},
         {"countdown year bouncing", SceneID::foilCountdown, 8.3, 48},
         {"countdown year settled", SceneID::foilCountdown, 10.0, 2},
         // The clouds' picture follows their drift, sampled once more than drawing them: their
@@ -445,7 +450,7 @@ TEST(StillPictures, ShowWhatDrawingWould) {
         ASSERT_TRUE(hasInk(b)) << c.what;
         const jubrix::testing::ImageDifference d = jubrix::testing::difference(a, b);
         EXPECT_LE(d.most, c.most) << c.what;
-        EXPECT_LT(d.mean, 0.5) << c.what;
+        EXPECT_LT(d.mean, c.mean) << c.what;
         // Seeking there again through the pictures gives the same frame.
         PlaybackView again;
         EXPECT_EQ(frameOf(run, t, again, size), a) << c.what;
