@@ -76,6 +76,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
     story.honey = Color::rgb255(255, 205, 103);
     story.pearl = Color::rgb255(255, 244, 212);
 
+    const Affine stage = context.transform();
     if (scene == SceneID::revenue && !reduceMotion) {
         const double j = s - SceneBeats::revenueImpactBeat;
         if (j >= 0 && j < 0.42) {
@@ -118,7 +119,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
     case SceneID::revenue:
         Maxxing{story}.maxxing(curtain, MaxxingToy::cash, 0, false);
         story.confettiBank(context, scene, pileSeed, true);
-        story.revenueTotal(curtain, revenue, reduceMotion);
+        story.revenueTotal(curtain, revenue, reduceMotion, stage);
         Blasts{story}.confettiThrow(curtain, false);
         break;
     default:
@@ -281,8 +282,8 @@ void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool for
         bank.drawLayer(context, m);
 }
 
-void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
-                              bool reduceMotion) const {
+void Milestones::revenueTotal(Surface context, const RevenueAmount& amount, bool reduceMotion,
+                              const std::optional<Affine>& rest) const {
     const double j = t - SceneBeats::revenueImpactBeat;
     const QString text = symbol(amount.currency) + amount.digits + amount.suffix;
     const double z = 0.115 * h * amount.scale;
@@ -303,6 +304,7 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
         return;
     const double tw = fitted.width(), th = fitted.height();
 
+    const Affine base = context.transform();
     context.translateBy(0.5 * w, h * (0.5 - 0.16 * e - 0.016 * d));
     context.scaleBy(1 + 0.23 * e + 0.06 * d, 1 + 0.23 * e - 0.07 * d);
     context.multiplyOpacity(std::min(3 * p, 1.0));
@@ -312,7 +314,7 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
     const double Q = tw + (std::min(0.055 * h + 1.3 * tw, 0.98 * w) - tw) * 0.3;
     const double i = 0.027 * std::min(P, Q);
     const QRectF frame(-Q / 2, -P / 2, Q, P);
-    auto plaque = [&](Surface& context) {
+    auto body = [&](Surface& context) {
         context.fill(
             Path::roundedRect(frame, 2 * i, true),
             Shading::linearGradient({Color::rgb255(200, 249, 219), Color::rgb255(86, 143, 115),
@@ -349,11 +351,31 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
                 }
             context.setTransform(base);
         }
+    };
+    auto plaque = [&](Surface& context) {
+        body(context);
         FoilLettering::draw(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512);
     };
+    const QRectF bounds = frame.united(QRectF(-tw / 2, -th / 2, tw, th));
     const QString key = QStringLiteral("revenue plaque|%1|%2|%3x%4").arg(text).arg(z).arg(w).arg(h);
-    drawStill(context, std::span(&shadow, 1), key, frame.united(QRectF(-tw / 2, -th / 2, tw, th)),
-              plaque);
+    if (e == 0 && d == 0) {
+        drawStill(context, std::span(&shadow, 1), key, bounds, plaque);
+        return;
+    }
+    // Popping in and wobbling, the plaque's body with its shadows comes from one picture,
+    // resampled (smooth gradients and a soft shadow, where blurring them again every frame is what
+    // it saves); the amount is drawn crisp over it, its shadow from the lettering's own picture.
+    // Made at the largest the pop-in grows to, the picture is only ever scaled down.
+    const Affine settled =
+        (rest ? *rest : base) * Affine::translation(0.5 * w, 0.5 * h) * Affine::scale(1.25, 1.25);
+    auto moving = [&](Surface& s) {
+        drawStill(s, std::span(&shadow, 1), QStringLiteral("body|") + key, frame, body, settled);
+        FoilLettering::draw(s, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512, shadow);
+    };
+    if (context.opacity() < 1)
+        context.drawLayer(moving); // one group, as the picture of the whole plaque is
+    else
+        moving(context);
 }
 
 void Milestones::goldMessage(Surface context, const MilestoneCaption& caption) const {

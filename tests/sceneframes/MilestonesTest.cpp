@@ -421,7 +421,10 @@ TEST(StillPictures, ShowWhatDrawingWould) {
         double mean = 0.5; // its mean over the frame
     } cases[] = {
         // Revenue times are on its eight-second story clock: the plaque lands at 4.45.
-        {"revenue plaque popping in", SceneID::revenue, 4.6, 2},
+        // Popping in, the plaque's body is its picture made once and scaled down to fit; the
+        // amount is drawn as it is.
+        {"revenue plaque popping in", SceneID::revenue, 4.2, 48},
+        {"revenue plaque wobbling", SceneID::revenue, 4.6, 48},
         {"revenue plaque settled", SceneID::revenue, 5.3, 2},
         {"birthday greeting fading in", SceneID::numberedBirthday, 0.15, 48},
         {"birthday greeting settling", SceneID::numberedBirthday, 0.5, 48},
