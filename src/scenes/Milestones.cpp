@@ -287,7 +287,9 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount, bool
     const double j = t - SceneBeats::revenueImpactBeat;
     const QString text = symbol(amount.currency) + amount.digits + amount.suffix;
     const double z = 0.115 * h * amount.scale;
-    if (j <= -0.38) {
+    const Filter shadow = Filter::shadow(Color::black().opacity(0.82), 0.007 * h, 0, 0.006 * h);
+    const QSizeF fitted = FoilLettering::fittedSize(text, z, 0.74 * w, Style::rounded);
+    if (j <= -0.38 && fitted.isEmpty()) {
         FoilLettering::prepare(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512);
         return;
     }
@@ -299,16 +301,9 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount, bool
                          ? 0
                          : std::exp(-13 * j) * std::sin(26 * j);
 
-    const QSizeF fitted = FoilLettering::fittedSize(text, z, 0.74 * w, Style::rounded);
     if (fitted.isEmpty())
         return;
     const double tw = fitted.width(), th = fitted.height();
-
-    const Affine base = context.transform();
-    context.translateBy(0.5 * w, h * (0.5 - 0.16 * e - 0.016 * d));
-    context.scaleBy(1 + 0.23 * e + 0.06 * d, 1 + 0.23 * e - 0.07 * d);
-    context.multiplyOpacity(std::min(3 * p, 1.0));
-    const Filter shadow = Filter::shadow(Color::black().opacity(0.82), 0.007 * h, 0, 0.006 * h);
 
     const double P = 1.246 * th;
     const double Q = tw + (std::min(0.055 * h + 1.3 * tw, 0.98 * w) - tw) * 0.3;
@@ -358,18 +353,34 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount, bool
     };
     const QRectF bounds = frame.united(QRectF(-tw / 2, -th / 2, tw, th));
     const QString key = QStringLiteral("revenue plaque|%1|%2|%3x%4").arg(text).arg(z).arg(w).arg(h);
-    if (e == 0 && d == 0) {
-        drawStill(context, std::span(&shadow, 1), key, bounds, plaque);
-        return;
-    }
     // Popping in and wobbling, the plaque's body with its shadows comes from one picture,
     // resampled (smooth gradients and a soft shadow, where blurring them again every frame is what
     // it saves); the amount is drawn crisp over it, its shadow from the lettering's own picture.
     // Made at the largest the pop-in grows to, the picture is only ever scaled down.
+    const Affine base = context.transform();
     const Affine settled =
         (rest ? *rest : base) * Affine::translation(0.5 * w, 0.5 * h) * Affine::scale(1.25, 1.25);
+    const QString bodyKey = QStringLiteral("body|") + key;
+    if (j <= -0.38) {
+        // Made before it shows, so that the frame it pops in on does not make them.
+        FoilLettering::prepare(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512,
+                               reduceMotion ? std::nullopt : std::optional<Filter>(shadow));
+        if (!reduceMotion)
+            prepareStill(
+                context, std::span(&shadow, 1), bodyKey, frame, settled,
+                [](void* f, Surface& s) { (*static_cast<decltype(body)*>(f))(s); }, &body);
+        return;
+    }
+
+    context.translateBy(0.5 * w, h * (0.5 - 0.16 * e - 0.016 * d));
+    context.scaleBy(1 + 0.23 * e + 0.06 * d, 1 + 0.23 * e - 0.07 * d);
+    context.multiplyOpacity(std::min(3 * p, 1.0));
+    if (e == 0 && d == 0) {
+        drawStill(context, std::span(&shadow, 1), key, bounds, plaque);
+        return;
+    }
     auto moving = [&](Surface& s) {
-        drawStill(s, std::span(&shadow, 1), QStringLiteral("body|") + key, frame, body, settled);
+        drawStill(s, std::span(&shadow, 1), bodyKey, frame, body, settled);
         FoilLettering::draw(s, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512, shadow);
     };
     if (context.opacity() < 1)
