@@ -375,18 +375,17 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount, bool
     context.translateBy(0.5 * w, h * (0.5 - 0.16 * e - 0.016 * d));
     context.scaleBy(1 + 0.23 * e + 0.06 * d, 1 + 0.23 * e - 0.07 * d);
     context.multiplyOpacity(std::min(3 * p, 1.0));
-    if (e == 0 && d == 0) {
+    // Settled, or fading in as one group over its first frames, the whole plaque is one picture
+    // (a layer for the group would hold a buffer the size of the canvas).
+    if ((e == 0 && d == 0) || context.opacity() < 1) {
+        if (e != 0 || d != 0) // the amount's shadow for the frames that follow
+            FoilLettering::prepare(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512,
+                                   shadow);
         drawStill(context, std::span(&shadow, 1), key, bounds, plaque);
         return;
     }
-    auto moving = [&](Surface& s) {
-        drawStill(s, std::span(&shadow, 1), bodyKey, frame, body, settled);
-        FoilLettering::draw(s, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512, shadow);
-    };
-    if (context.opacity() < 1)
-        context.drawLayer(moving); // one group, as the picture of the whole plaque is
-    else
-        moving(context);
+    drawStill(context, std::span(&shadow, 1), bodyKey, frame, body, settled);
+    FoilLettering::draw(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512, shadow);
 }
 
 void Milestones::goldMessage(Surface context, const MilestoneCaption& caption) const {
