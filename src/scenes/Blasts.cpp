@@ -6,6 +6,7 @@
 
 #include "render/Assets.h"
 #include "scenes/NumberCelebrations.h"
+#include "scenes/PieceGroups.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/WinnerStrikes.h"
 #include "services/RenderCaches.h"
@@ -280,10 +281,10 @@ void Blasts::goldShower(Surface context, int count, double speed, double sizeSca
     static const std::array<Color, 5> bucketColors = {
         Color::rgb255(170, 100, 28), Color::rgb255(230, 165, 55), Color::rgb255(255, 206, 99),
         Color::rgb255(255, 234, 164), Color::rgb255(255, 244, 211)};
-    // Per-thread path buffers keep their capacity from frame to frame.
-    thread_local std::array<Path, 5> paths;
-    for (Path& p : paths)
-        p.clear();
+    // Per-thread buffers keep their capacity from frame to frame.
+    thread_local PieceGroups flakes;
+    flakes.clear();
+    const Affine& device = context.transform();
     for (int i = 0; i < count; ++i) {
         const long long s = 711 + 113LL * i;
         const double f = r(s - 553);
@@ -305,11 +306,11 @@ void Blasts::goldShower(Surface context, int count, double speed, double sizeSca
         };
         const QPointF quad[4] = {corner(-len, -wide), corner(len, -wide), corner(len, wide),
                                  corner(-len, wide)};
-        paths[std::max(bucket, 0)].addPolygon(quad, 4);
+        flakes.add(std::max(bucket, 0)).addPolygon(quad, 4);
+        flakes.close(device);
     }
     for (int b = 0; b < 5; ++b)
-        if (!paths[b].isEmpty())
-            context.fill(paths[b], bucketColors[b]);
+        flakes.fill(context, b, bucketColors[std::size_t(b)]);
 }
 
 void Blasts::blast(Surface context, SceneID scene) const {

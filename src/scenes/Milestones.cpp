@@ -12,6 +12,7 @@
 #include "render/FrameCanvas.h"
 #include "scenes/Blasts.h"
 #include "scenes/NumberCelebrations.h"
+#include "scenes/PieceGroups.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/StageCurtain.h"
@@ -75,6 +76,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
     story.honey = Color::rgb255(255, 205, 103);
     story.pearl = Color::rgb255(255, 244, 212);
 
+    const Affine stage = context.transform();
     if (scene == SceneID::revenue && !reduceMotion) {
         const double j = s - SceneBeats::revenueImpactBeat;
         if (j >= 0 && j < 0.42) {
@@ -117,7 +119,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
     case SceneID::revenue:
         Maxxing{story}.maxxing(curtain, MaxxingToy::cash, 0, false);
         story.confettiBank(context, scene, pileSeed, true);
-        story.revenueTotal(curtain, revenue, reduceMotion);
+        story.revenueTotal(curtain, revenue, reduceMotion, stage);
         Blasts{story}.confettiThrow(curtain, false);
         break;
     default:
@@ -142,8 +144,8 @@ struct Bank {
     // Story time from which every piece of layer m has landed (its fall lasts 0.66 s).
     static double landed(int m) { return 0.245 * (m + 1) + 0.66; }
 
-    // The pieces of layer m, batched per palette colour plus the highlights. Layers are drawn
-    // bottom first: a piece of a later layer lies on the earlier ones.
+    // The pieces of layer m, per palette colour and then the highlights. Layers are drawn bottom
+    // first: a piece of a later layer lies on the earlier ones.
     void drawLayer(Surface& context, int m) const;
 };
 
@@ -151,14 +153,11 @@ constexpr int bankLayers = 15;
 constexpr int bankRoutine = 104; // its resting picture's key, plus the scene and pass
 
 void Bank::drawLayer(Surface& context, int m) const {
-    // Per-thread path buffers keep their capacity from frame to frame. One layer at a time keeps
-    // each fill's outline short: one path over the whole bank costs the rasteriser several times
-    // as much as the same pieces in fifteen strips.
-    thread_local std::array<Path, 6> colorPaths;
-    thread_local Path highlight;
-    for (Path& p : colorPaths)
-        p.clear();
-    highlight.clear();
+    // Per-thread buffers keep their capacity from frame to frame.
+    thread_local PieceGroups bodies, shines;
+    bodies.clear();
+    shines.clear();
+    const Affine& device = context.transform();
 
     for (int k = -1; k <= L; ++k) {
         const long long q = (m + 1LL) * (L + 2) + sigma + k;
@@ -197,13 +196,14 @@ void Bank::drawLayer(Surface& context, int m) const {
         const double alpha = 0.21 * c0 + 0.28;
         const QPointF cv(-alpha * av.y(), alpha * av.x());
         const QPointF P(x, y);
-        Path& path = colorPaths[std::size_t(std::min(int(6 * r(n + 1896)), 5))];
+        Path& path = bodies.add(std::min(int(6 * r(n + 1896)), 5));
         switch (std::min(int(3 * r(n + 2765)), 2)) {
         case 0: {
             const QPointF chip[4] = {P - av - cv, P + av - cv, P + 0.7 * av + cv, P - av + cv};
             path.addPolygon(chip, 4);
             const QPointF shine[3] = {P + av - cv, P + 0.7 * av + cv, P + 0.37 * av - cv};
-            highlight.addPolygon(shine, 3);
+            shines.add(0).addPolygon(shine, 3);
+            shines.close(device);
             break;
         }
         case 1: {
@@ -211,26 +211,28 @@ void Bank::drawLayer(Surface& context, int m) const {
             path.addPolygon(sliver, 3);
             break;
         }
-        default:
+        default: {
             path.moveTo(P - 1.5 * av - 0.5 * cv);
             path.addCurve(P + 1.5 * av + 0.2 * cv, P - 0.65 * av - 4 * cv, P + 0.55 * av + 4 * cv);
             path.addLine(P + 1.5 * av + 1.1 * cv);
             path.addCurve(P - 1.5 * av + 0.4 * cv, P + 0.55 * av + 4.9 * cv,
                           P - 0.65 * av - 3.1 * cv);
             path.closeSubpath();
+            Path& highlight = shines.add(0);
             highlight.moveTo(P - 0.6 * av - 1.05 * cv);
             highlight.addQuadCurve(P + 0.47 * av + 1.15 * cv, P - 0.15 * av - 0.75 * cv);
             highlight.addLine(P + 0.47 * av + 1.85 * cv);
             highlight.addQuadCurve(P - 0.6 * av - 0.38 * cv, P - 0.15 * av + 0.04 * cv);
             highlight.closeSubpath();
+            shines.close(device);
             break;
         }
+        }
+        bodies.close(device);
     }
-    for (std::size_t i = 0; i < 6; ++i)
-        if (!colorPaths[i].isEmpty())
-            context.fill(colorPaths[i], (*palette)[i]);
-    if (!highlight.isEmpty())
-        context.fill(highlight, Color::white(1, 0.32));
+    for (int i = 0; i < 6; ++i)
+        bodies.fill(context, i, (*palette)[std::size_t(i)]);
+    shines.fill(context, 0, Color::white(1, 0.32));
 }
 
 } // namespace
@@ -280,12 +282,14 @@ void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool for
         bank.drawLayer(context, m);
 }
 
-void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
-                              bool reduceMotion) const {
+void Milestones::revenueTotal(Surface context, const RevenueAmount& amount, bool reduceMotion,
+                              const std::optional<Affine>& rest) const {
     const double j = t - SceneBeats::revenueImpactBeat;
     const QString text = symbol(amount.currency) + amount.digits + amount.suffix;
     const double z = 0.115 * h * amount.scale;
-    if (j <= -0.38) {
+    const Filter shadow = Filter::shadow(Color::black().opacity(0.82), 0.007 * h, 0, 0.006 * h);
+    const QSizeF fitted = FoilLettering::fittedSize(text, z, 0.74 * w, Style::rounded);
+    if (j <= -0.38 && fitted.isEmpty()) {
         FoilLettering::prepare(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512);
         return;
     }
@@ -297,21 +301,15 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
                          ? 0
                          : std::exp(-13 * j) * std::sin(26 * j);
 
-    const QSizeF fitted = FoilLettering::fittedSize(text, z, 0.74 * w, Style::rounded);
     if (fitted.isEmpty())
         return;
     const double tw = fitted.width(), th = fitted.height();
-
-    context.translateBy(0.5 * w, h * (0.5 - 0.16 * e - 0.016 * d));
-    context.scaleBy(1 + 0.23 * e + 0.06 * d, 1 + 0.23 * e - 0.07 * d);
-    context.multiplyOpacity(std::min(3 * p, 1.0));
-    const Filter shadow = Filter::shadow(Color::black().opacity(0.82), 0.007 * h, 0, 0.006 * h);
 
     const double P = 1.246 * th;
     const double Q = tw + (std::min(0.055 * h + 1.3 * tw, 0.98 * w) - tw) * 0.3;
     const double i = 0.027 * std::min(P, Q);
     const QRectF frame(-Q / 2, -P / 2, Q, P);
-    auto plaque = [&](Surface& context) {
+    auto body = [&](Surface& context) {
         context.fill(
             Path::roundedRect(frame, 2 * i, true),
             Shading::linearGradient({Color::rgb255(200, 249, 219), Color::rgb255(86, 143, 115),
@@ -348,11 +346,46 @@ void Milestones::revenueTotal(Surface context, const RevenueAmount& amount,
                 }
             context.setTransform(base);
         }
+    };
+    auto plaque = [&](Surface& context) {
+        body(context);
         FoilLettering::draw(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512);
     };
+    const QRectF bounds = frame.united(QRectF(-tw / 2, -th / 2, tw, th));
     const QString key = QStringLiteral("revenue plaque|%1|%2|%3x%4").arg(text).arg(z).arg(w).arg(h);
-    drawStill(context, std::span(&shadow, 1), key, frame.united(QRectF(-tw / 2, -th / 2, tw, th)),
-              plaque);
+    // Popping in and wobbling, the plaque's body with its shadows comes from one picture,
+    // resampled (smooth gradients and a soft shadow, where blurring them again every frame is what
+    // it saves); the amount is drawn crisp over it, its shadow from the lettering's own picture.
+    // Made at the largest the pop-in grows to, the picture is only ever scaled down.
+    const Affine base = context.transform();
+    const Affine settled =
+        (rest ? *rest : base) * Affine::translation(0.5 * w, 0.5 * h) * Affine::scale(1.25, 1.25);
+    const QString bodyKey = QStringLiteral("body|") + key;
+    if (j <= -0.38) {
+        // Made before it shows, so that the frame it pops in on does not make them.
+        FoilLettering::prepare(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512,
+                               reduceMotion ? std::nullopt : std::optional<Filter>(shadow));
+        if (!reduceMotion)
+            prepareStill(
+                context, std::span(&shadow, 1), bodyKey, frame, settled,
+                [](void* f, Surface& s) { (*static_cast<decltype(body)*>(f))(s); }, &body);
+        return;
+    }
+
+    context.translateBy(0.5 * w, h * (0.5 - 0.16 * e - 0.016 * d));
+    context.scaleBy(1 + 0.23 * e + 0.06 * d, 1 + 0.23 * e - 0.07 * d);
+    context.multiplyOpacity(std::min(3 * p, 1.0));
+    // Settled, or fading in as one group over its first frames, the whole plaque is one picture
+    // (a layer for the group would hold a buffer the size of the canvas).
+    if ((e == 0 && d == 0) || context.opacity() < 1) {
+        if (e != 0 || d != 0) // the amount's shadow for the frames that follow
+            FoilLettering::prepare(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512,
+                                   shadow);
+        drawStill(context, std::span(&shadow, 1), key, bounds, plaque);
+        return;
+    }
+    drawStill(context, std::span(&shadow, 1), bodyKey, frame, body, settled);
+    FoilLettering::draw(context, {text}, z, 0.74 * w, Style::rounded, std::nullopt, 512, shadow);
 }
 
 void Milestones::goldMessage(Surface context, const MilestoneCaption& caption) const {

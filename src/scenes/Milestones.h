@@ -29,7 +29,10 @@ struct Milestones : FestivalArt {
     // The "Merry Christmas" balloon alone; `asPicture` lets it come from its cached picture once
     // its bounce has settled (tests draw it both ways).
     void christmasBalloon(Surface context, bool asPicture) const;
-    void revenueTotal(Surface context, const RevenueAmount& amount, bool reduceMotion) const;
+    // `rest` is the canvas transform the plaque settles under (the stage's, without the impact's
+    // shake); by default the context's.
+    void revenueTotal(Surface context, const RevenueAmount& amount, bool reduceMotion,
+                      const std::optional<Affine>& rest = std::nullopt) const;
     void goldMessage(Surface context, const MilestoneCaption& caption) const;
     void winnerMessage(Surface context, const MilestoneCaption& caption, double seconds,
                        double duration, bool reducedMotion) const;

@@ -9,6 +9,7 @@
 #include "render/FoilLettering.h"
 #include "scenes/BirthdayCandle.h"
 #include "scenes/Blasts.h"
+#include "scenes/PieceGroups.h"
 #include "scenes/SceneFamilies.h"
 #include "scenes/StageCurtain.h"
 #include "scenes/StillPicture.h"
@@ -364,10 +365,11 @@ void NumberCelebrations::floatingBirthdayRibbons(Surface context) const {
     static const std::array<Color, 5> shades = {
         Color::rgb255(167, 100, 20), Color::rgb255(217, 155, 44), Color::rgb255(255, 207, 93),
         Color::rgb255(255, 234, 176), Color::rgb255(255, 245, 207)};
-    // Per-thread path buffers keep their capacity from frame to frame.
-    thread_local std::array<Path, 5> paths;
-    for (Path& p : paths)
-        p.clear();
+    // Per-thread buffers keep their capacity from frame to frame. Each quad is a piece: a run of
+    // same-shaded quads touches, so it fills as one path and shows no seams.
+    thread_local PieceGroups quads;
+    quads.clear();
+    const Affine& device = context.transform();
     for (int e = 0; e < 10; ++e) {
         const double g = r(113LL * e + 2607);
         const double m = std::min((0.17 + 0.12 * g) * h, 0.23 * w);
@@ -392,12 +394,12 @@ void NumberCelebrations::floatingBirthdayRibbons(Surface context) const {
                            m * (0.1 * std::sin(a) + b * std::cos(a))}),
             };
             const int shade = std::clamp(int(std::floor(5 * (0.5 + 0.49 * std::cos(a)))), 0, 4);
-            paths[std::size_t(shade)].addPolygon(quad, 4);
+            quads.add(shade).addPolygon(quad, 4);
+            quads.close(device);
         }
     }
-    for (std::size_t s = 0; s < 5; ++s)
-        if (!paths[s].isEmpty())
-            context.fill(paths[s], shades[s]);
+    for (int s = 0; s < 5; ++s)
+        quads.fill(context, s, shades[std::size_t(s)]);
 }
 
 void NumberCelebrations::anniversaryHeartBalloons(Surface context) const {
@@ -533,8 +535,17 @@ void NumberCelebrations::numberCelebration(Surface context, SceneID scene, int v
         shade.scaleBy(std::min(w / h, 1.8), 1);
         const double fade =
             std::min(u / F, 1.0) * std::max(1 - 2.5 * std::max(u - F - 2, 0.0), 0.0);
-        if (fade > 0)
-            shade.halo(0, 0, 0.6 * h, Color::rgb255(60, 18, 38, 0.78 * fade));
+        // The shade only fades: a picture of it composited at the fade costs a fraction of its
+        // gradient over most of the canvas.
+        if (fade > 0) {
+            const double radius = 0.6 * h;
+            auto halo = [radius](Surface& s) {
+                s.halo(0, 0, radius, Color::rgb255(60, 18, 38, 0.78));
+            };
+            shade.multiplyOpacity(fade);
+            drawStill(shade, {}, QStringLiteral("birthday shade|%1").arg(radius),
+                      QRectF(-radius, -radius, 2 * radius, 2 * radius), halo);
+        }
     }
     Blasts{*this}.goldShower(context, 390, 1, 1);
     floatingBirthdayRibbons(context);

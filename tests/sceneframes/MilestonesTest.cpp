@@ -6,6 +6,11 @@
 #include "render/FoilLettering.h"
 #include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
+#include "render/qpainter/PainterSurface.h"
+#include "render/qpainter/SpanBlend.h"
+#include "scenes/Blasts.h"
+#include "scenes/NumberCelebrations.h"
+#include "scenes/PieceGroups.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
@@ -13,6 +18,8 @@
 #include "support/Pixels.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace jubrix;
 
@@ -270,7 +277,9 @@ TEST(ConfettiBank, SeedShapesTheHeapAndForegroundIsASubset) {
     for (const QRectF& r : front)
         frontBounds = frontBounds.united(r);
     EXPECT_TRUE(allBounds.contains(frontBounds));
-    EXPECT_LE(all.size(), 15u * 7u) << "per layer, one fill per palette colour and the highlights";
+    for (const QRectF& r : all)
+        EXPECT_TRUE(r.width() <= 256 && r.height() <= 256)
+            << "pieces are filled in small groups, not in paths that span the bank";
 }
 
 // The landed layers come from a picture that grows a layer at a time: it must show what drawing
@@ -328,22 +337,101 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
     }
 }
 
+// The confetti bank, the gold shower and the floating ribbons fill their pieces in groups that
+// share no pixel. Through one rasteriser that must give what one fill per colour gives: a fault in
+// the grouping (overlapping highlights filled apart, so drawn twice, or pieces out of their
+// colour's turn) shows as tens of levels. With the small-shape filler taking the groups only
+// antialiased edges may differ.
+TEST(PieceGroups, FilledApartShowWhatOneFillPerColourWould) {
+    auto paint = [](const std::function<void(Surface&)>& draw, raster::Level level, bool apart) {
+        QImage img(960, 550, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        const raster::Level before = raster::level();
+        raster::forceLevel(level);
+        setRestingPicturesEnabled(false);
+        PieceGroups::setApart(apart);
+        PainterSurface backend;
+        SurfaceEnvironment environment;
+        Surface root = backend.begin(img, &environment);
+        draw(root);
+        backend.end();
+        PieceGroups::setApart(true);
+        setRestingPicturesEnabled(true);
+        raster::forceLevel(before);
+        return img;
+    };
+    auto bank = [](SceneID scene, double s, bool foreground) {
+        return [=](Surface& root) {
+            Milestones m;
+            m.t = s;
+            m.confettiBank(root, scene, 7, foreground);
+        };
+    };
+    auto shower = [](double t, double sizeScale) {
+        return [=](Surface& root) {
+            Blasts b;
+            b.t = t;
+            b.goldShower(root, 390, 1, sizeScale);
+        };
+    };
+    auto ribbons = [](double t) {
+        return [=](Surface& root) {
+            NumberCelebrations n;
+            n.t = t;
+            n.floatingBirthdayRibbons(root);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Surface&)> draw;
+    } cases[] = {
+        {"bank layers falling", bank(SceneID::revenue, 1.6, false)},
+        {"bank heaped", bank(SceneID::revenue, 4.0, false)},
+        {"the bank's foreground pass", bank(SceneID::revenue, 5.0, true)},
+        {"the narrow anniversary bank", bank(SceneID::anniversary, 4.4, false)},
+        {"bank bursting", bank(SceneID::winner, 5.95, false)},
+        {"gold shower", shower(2.5, 1)},
+        {"fine gold shower", shower(6, 0.35)},
+        {"floating ribbons", ribbons(2)},
+        {"floating ribbons, later", ribbons(5.5)},
+    };
+    for (const Case& c : cases) {
+        const QImage one = paint(c.draw, raster::Level::reference, false);
+        ASSERT_TRUE(hasInk(one)) << c.what;
+        const QImage apart = paint(c.draw, raster::Level::reference, true);
+        EXPECT_LE(jubrix::testing::difference(apart, one).most, 1) << c.what;
+        const jubrix::testing::ImageDifference d =
+            jubrix::testing::difference(paint(c.draw, raster::bestLevel(), true), one);
+        // Each rasteriser's edge differs by up to about twenty levels; stacked layers add up.
+        EXPECT_LE(d.most, 44) << c.what;
+        EXPECT_LT(d.mean, 0.4) << c.what;
+    }
+}
+
 // Still content (the revenue plaque with its shadows, the birthday greeting's and the year's
-// shadows, the countdown header) comes from pictures: settled, they give the pixels drawing gives;
-// while they settle in, the shadow is the resting one resampled, which stays close.
+// shadows, the birthday shade, the countdown header) comes from pictures: settled, they give the
+// pixels drawing gives; while they settle in, the shadow is the resting one resampled, which stays
+// close.
 TEST(StillPictures, ShowWhatDrawingWould) {
     struct Case {
         const char* what;
         SceneID scene;
         double t;
-        int most; // largest difference in a channel
+        int most;          // largest difference in a channel
+        double mean = 0.5; // its mean over the frame
     } cases[] = {
         // Revenue times are on its eight-second story clock: the plaque lands at 4.45.
-        {"revenue plaque popping in", SceneID::revenue, 4.6, 2},
+        // Popping in, the plaque's body is its picture made once and scaled down to fit; the
+        // amount is drawn as it is.
+        {"revenue plaque popping in", SceneID::revenue, 4.2, 48},
+        {"revenue plaque wobbling", SceneID::revenue, 4.6, 48},
         {"revenue plaque settled", SceneID::revenue, 5.3, 2},
         {"birthday greeting fading in", SceneID::numberedBirthday, 0.15, 48},
         {"birthday greeting settling", SceneID::numberedBirthday, 0.5, 48},
-        {"birthday greeting settled", SceneID::numberedBirthday, 3.0, 2},
+        // The shade behind it still fades in, its picture composited at the fade: a level of
+        // rounding over most of the frame.
+        {"birthday greeting settled", SceneID::numberedBirthday, 3.0, 2, 0.75},
+        {"birthday greeting and shade settled", SceneID::numberedBirthday, 4.5, 2},
         {"countdown year bouncing", SceneID::foilCountdown, 8.3, 48},
         {"countdown year settled", SceneID::foilCountdown, 10.0, 2},
         // The clouds' picture follows their drift, sampled once more than drawing them: their
@@ -365,7 +453,7 @@ TEST(StillPictures, ShowWhatDrawingWould) {
         ASSERT_TRUE(hasInk(b)) << c.what;
         const jubrix::testing::ImageDifference d = jubrix::testing::difference(a, b);
         EXPECT_LE(d.most, c.most) << c.what;
-        EXPECT_LT(d.mean, 0.5) << c.what;
+        EXPECT_LT(d.mean, c.mean) << c.what;
         // Seeking there again through the pictures gives the same frame.
         PlaybackView again;
         EXPECT_EQ(frameOf(run, t, again, size), a) << c.what;

@@ -268,15 +268,18 @@ TEST(SilverShower, GreyRibbonsMatchGreyingTheWholeShower) {
     }
 }
 
-TEST(GoldShower, FiveBatchedFillsAtMostAndNoneForNoFlakes) {
+// Flakes are filled in small groups (the small-shape filler takes them), none for no flakes.
+TEST(GoldShower, SmallFillsAndNoneForNoFlakes) {
     RecordingSurface rec;
     frameAt(4).goldShower(rec.surface(), 0, 1, 1);
     EXPECT_TRUE(rec.ops.empty());
     frameAt(4).goldShower(rec.surface(), 400, 1, 1);
-    EXPECT_GE(rec.ops.size(), 3u);
-    EXPECT_LE(rec.ops.size(), 5u);
-    // Flakes stay within the canvas margins.
+    EXPECT_GE(rec.ops.size(), 100u);
+    EXPECT_LE(rec.ops.size(), 400u);
     for (const auto& op : rec.ops) {
+        EXPECT_LE(op.deviceBounds.width(), 64);
+        EXPECT_LE(op.deviceBounds.height(), 64);
+        // Flakes stay within the canvas margins.
         EXPECT_GE(op.deviceBounds.left(), -26 - 22 - 6);
         EXPECT_LE(op.deviceBounds.right(), 960 + 26 + 22 + 6);
     }
