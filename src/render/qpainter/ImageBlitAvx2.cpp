@@ -40,11 +40,15 @@ void blendAvx2(const Rows& r) {
     const __m256i alphaBits = _mm256_set1_epi32(int(0xff000000u));
     const __m256i k = _mm256_set1_epi16(short(sourceFactor(r.alpha)));
     const bool full = r.alpha >= 256;
-    for (int y = 0; y < r.height; ++y) {
-        const std::uint32_t* src = r.source + y * r.sourceStride;
-        std::uint32_t* dst = r.target + y * r.targetStride;
+    // Locals: the stores through dst could alias the fields of r, which would be read again on
+    // every step.
+    const int width = r.width, height = r.height, alpha = r.alpha;
+    const std::ptrdiff_t sourceStride = r.sourceStride, targetStride = r.targetStride;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* src = r.source + y * sourceStride;
+        std::uint32_t* dst = r.target + y * targetStride;
         int x = 0;
-        for (; x + 8 <= r.width; x += 8) {
+        for (; x + 8 <= width; x += 8) {
             __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
             if (_mm256_testz_si256(s, s))
                 continue;
@@ -60,7 +64,7 @@ void blendAvx2(const Rows& r) {
             }
             _mm256_storeu_si256(dp, over(s, _mm256_loadu_si256(dp)));
         }
-        blendPixels(src + x, dst + x, r.width - x, r.alpha);
+        blendPixels(src + x, dst + x, width - x, alpha);
     }
     _mm256_zeroupper();
 }

@@ -39,11 +39,15 @@ void blendSse41(const Rows& r) {
     const __m128i alphaBits = _mm_set1_epi32(int(0xff000000u));
     const __m128i k = _mm_set1_epi16(short(sourceFactor(r.alpha)));
     const bool full = r.alpha >= 256;
-    for (int y = 0; y < r.height; ++y) {
-        const std::uint32_t* src = r.source + y * r.sourceStride;
-        std::uint32_t* dst = r.target + y * r.targetStride;
+    // Locals: the stores through dst could alias the fields of r, which would be read again on
+    // every step.
+    const int width = r.width, height = r.height, alpha = r.alpha;
+    const std::ptrdiff_t sourceStride = r.sourceStride, targetStride = r.targetStride;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* src = r.source + y * sourceStride;
+        std::uint32_t* dst = r.target + y * targetStride;
         int x = 0;
-        for (; x + 4 <= r.width; x += 4) {
+        for (; x + 4 <= width; x += 4) {
             __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
             if (_mm_testz_si128(s, s))
                 continue;
@@ -59,7 +63,7 @@ void blendSse41(const Rows& r) {
             }
             _mm_storeu_si128(dp, over(s, _mm_loadu_si128(dp)));
         }
-        blendPixels(src + x, dst + x, r.width - x, r.alpha);
+        blendPixels(src + x, dst + x, width - x, alpha);
     }
 }
 
