@@ -99,7 +99,6 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
             return false;
         }
         picture->count = 0;
-        picture->image.fill(0);
         picture->key = key;
         shift = QPoint();
     }
@@ -142,7 +141,6 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         }
         if (picture->image.isNull())
             return false;
-        picture->image.fill(0);
         picture->key = key;
         picture->count = 0;
         picture->shrunkTo = 0;
@@ -153,7 +151,10 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         if (!picture->painter)
             picture->painter = std::make_unique<FrameCanvas>();
         const SurfaceEnvironment environment = context.environment();
-        Surface surface = picture->painter->begin(picture->image, &environment, false);
+        // Started from clear, the picture is known to be clear outside the tiles its pieces
+        // touched, which compositing it then skips.
+        Surface surface =
+            picture->painter->begin(picture->image, &environment, picture->count == 0);
         surface.setTransform(Affine::translation(margin, margin) * picture->key.base);
         for (std::size_t n = picture->count; n < count; ++n)
             draw(routine, surface, n);

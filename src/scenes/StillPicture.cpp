@@ -141,8 +141,8 @@ void still(Surface context, std::span<const Filter> filters, const QString& key,
             }
             FrameCanvas canvas;
             SurfaceEnvironment environment = context.environment();
-            made.fill(0);
-            Surface surface = canvas.begin(made, &environment, false);
+            // From clear, so that compositing it skips the tiles nothing was drawn on.
+            Surface surface = canvas.begin(made, &environment, true);
             surface.setTransform(Affine::translation(-region.left(), -region.top()) * ctm);
             for (const Filter& f : filters)
                 surface.addFilter(f);

@@ -26,6 +26,7 @@ struct CacheBudgets {
     std::int64_t resting = 144 * MiB;
     std::int64_t stills = 64 * MiB;    // still content kept with its filters applied (a plaque)
     std::int64_t greyImages = 4 * MiB; // grey copies of small artwork samples (ribbons)
+    std::int64_t drawnTiles = 1 * MiB; // where pictures drawn from clear hold anything
     std::int64_t sound = 192 * MiB;
 };
 

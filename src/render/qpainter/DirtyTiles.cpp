@@ -24,6 +24,18 @@ void DirtyTiles::add(const QRect& pixels) {
     empty = false;
 }
 
+void DirtyTiles::unite(const DirtyTiles& other) {
+    if (other.empty)
+        return;
+    if (other.size != size) {
+        add(QRect(QPoint(0, 0), other.size));
+        return;
+    }
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        marks[i] |= other.marks[i];
+    empty = false;
+}
+
 void DirtyTiles::clear(QImage& image) const {
     if (empty || image.size() != size || image.depth() != 32)
         return;

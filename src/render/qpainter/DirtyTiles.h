@@ -19,6 +19,10 @@ public:
     void reset(QSize canvas);
     void add(const QRect& pixels);
     bool isEmpty() const { return empty; }
+    QSize canvas() const { return size; }
+    std::int64_t bytes() const { return std::int64_t(marks.capacity()); }
+    // Adds the marks of `other` (of the same canvas size; otherwise its whole canvas).
+    void unite(const DirtyTiles& other);
     // Makes every marked tile of `image` (the size given to reset) transparent.
     void clear(QImage& image) const;
     // Calls `f(rect)` for each horizontal run of marked tiles, clipped to the canvas.

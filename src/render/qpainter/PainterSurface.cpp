@@ -4,6 +4,7 @@
 
 #include "render/qpainter/BoxBlur.h"
 #include "render/qpainter/DirtyTiles.h"
+#include "render/qpainter/ImageBlit.h"
 #include "render/qpainter/SmallFill.h"
 #include "render/qpainter/SmallImage.h"
 #include "render/qpainter/SpanBlend.h"
@@ -126,6 +127,10 @@ struct PainterSurface::Impl {
     DirtyTiles rootTiles;
     bool rootTracked = false;
     qint64 lastRootKey = 0;
+    // What the root held outside this frame's tiles when it began, when known: nothing for a clear
+    // start, or what was remembered of a picture drawn from clear before.
+    DirtyTiles rootBefore;
+    bool rootKnown = false;
     QSize size;
     std::vector<std::unique_ptr<Target>> stack;
     std::vector<std::unique_ptr<Pooled>> pool;
@@ -184,6 +189,20 @@ struct PainterSurface::Impl {
     void mark(Target& t, const QRect& r) {
         t.dirty = t.dirty.united(r);
         t.tiles->add(r);
+    }
+    // Composites `r` of a finished layer onto the top target without QPainter when it is plain
+    // source-over at an opacity, clipped to a rectangle. False when it is not.
+    bool blitLayer(const SurfaceState& s, const QImage& layer, const QRect& r) {
+        if (s.blend != BlendMode::normal || s.hasClipPath ||
+            raster::level() == raster::Level::reference)
+            return false;
+        Target& t = top();
+        const QRect within = r.intersected(directClip(s));
+        if (!within.isEmpty()) {
+            ImageBlit::composite(*t.image, layer, within, s.opacity);
+            mark(t, within);
+        }
+        return true;
     }
 
     void push(QImage* img, bool isMask, Pooled* owner) {
@@ -414,11 +433,13 @@ struct PainterSurface::Impl {
             p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             p.drawImage(bounds.topLeft(), s.clipMask, bounds);
         }
-        applyClip(t, s);
-        applyOpacityAndMode(t, s.opacity, toQMode(s.blend));
-        t.painter.setTransform(QTransform());
-        t.painter.drawImage(bounds.topLeft(), layer->image, bounds);
-        mark(t, bounds);
+        if (!blitLayer(s, layer->image, bounds)) {
+            applyClip(t, s);
+            applyOpacityAndMode(t, s.opacity, toQMode(s.blend));
+            t.painter.setTransform(QTransform());
+            t.painter.drawImage(bounds.topLeft(), layer->image, bounds);
+            mark(t, bounds);
+        }
         layer->tiles.add(bounds);
         release(layer);
     }
@@ -456,6 +477,13 @@ Surface PainterSurface::begin(QImage& target, const SurfaceEnvironment* environm
     // Read before anything below touches the pixels (which changes the key).
     const bool untouched =
         d->lastRootKey != 0 && target.cacheKey() == d->lastRootKey && target.size() == d->size;
+    if (start == Start::clear) {
+        d->rootBefore.reset(target.size());
+        d->rootKnown = true;
+    } else {
+        d->rootKnown = ImageBlit::recallDrawn(target.cacheKey(), d->rootBefore) &&
+                       d->rootBefore.canvas() == target.size();
+    }
     if (target.format() != QImage::Format_ARGB32_Premultiplied)
         target.convertTo(QImage::Format_ARGB32_Premultiplied);
     target.bits(); // own the pixels: fast fills write to them directly
@@ -494,6 +522,10 @@ void PainterSurface::end() {
     if (d->root) {
         // Only a frame that started clear knows everything on the image is in its tiles.
         d->lastRootKey = d->rootTracked ? d->root->cacheKey() : 0;
+        if (d->rootKnown) {
+            d->rootBefore.unite(d->rootTiles);
+            ImageBlit::rememberDrawn(d->root->cacheKey(), d->rootBefore);
+        }
         d->root = nullptr;
     }
     std::lock_guard lock(d->poolMutex);
@@ -575,6 +607,15 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
     const bool smooth = image.interpolationQuality() != Image::Interpolation::none &&
                         image.interpolationQuality() != Image::Interpolation::low;
     if (!image.isTemplate() && !image.isTinted()) {
+        if (d->canDrawDirectly(s) && raster::level() != raster::Level::reference) {
+            Impl::Target& t = d->top();
+            if (const auto box = ImageBlit::draw(*t.image, image.bitmap(), source, rect, s.ctm,
+                                                 d->directClip(s), s.opacity)) {
+                if (!box->isEmpty())
+                    d->mark(t, *box);
+                return;
+            }
+        }
         if (smooth && d->canDrawDirectly(s) && raster::level() != raster::Level::reference) {
             Impl::Target& t = d->top();
             if (const auto box = SmallImage::draw(*t.image, image.bitmap(), source, rect, s.ctm,
@@ -646,6 +687,8 @@ void PainterSurface::endLayer(const SurfaceState& s) {
         SurfaceState local = s;
         local.ctm = Affine();
         auto composite = [&](const QRect& r) {
+            if (!Impl::needsIsolation(local) && d->blitLayer(local, layer->image, r))
+                return;
             const QRectF br(r);
             d->run(local, br, 0, false, false,
                    [&](QPainter& p) { p.drawImage(br, layer->image, br); });
