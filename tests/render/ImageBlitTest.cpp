@@ -6,6 +6,7 @@
 #include "render/FrameCanvas.h"
 #include "render/qpainter/PainterSurface.h"
 #include "render/qpainter/SpanBlend.h"
+#include "support/DrawAtLevel.h"
 #include "support/Pixels.h"
 
 #include <QImage>
@@ -67,16 +68,7 @@ QImage source(const std::string& kind) {
     return img;
 }
 
-QImage drawAt(Level level, const QImage& start, const std::function<void(Surface&)>& draw) {
-    raster::forceLevel(level);
-    QImage img = start.copy();
-    PainterSurface backend;
-    SurfaceEnvironment env;
-    Surface s = backend.begin(img, &env);
-    draw(s);
-    backend.end();
-    return img;
-}
+using jubrix::testing::drawAt;
 
 // Every level against QPainter (the reference level), and the reference against the start to make
 // sure the case draws something when it should.

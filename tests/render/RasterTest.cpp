@@ -7,6 +7,7 @@
 #include "render/qpainter/SpanBlend.h"
 #include "scenes/Blasts.h"
 #include "scenes/PlaybackView.h"
+#include "support/DrawAtLevel.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -42,16 +43,7 @@ QImage background(QSize size) {
     return img;
 }
 
-QImage drawAt(Level level, const QImage& start, const std::function<void(Surface&)>& draw) {
-    raster::forceLevel(level);
-    QImage img = start.copy();
-    PainterSurface backend;
-    SurfaceEnvironment env;
-    Surface s = backend.begin(img, &env);
-    draw(s);
-    backend.end();
-    return img;
-}
+using jubrix::testing::drawAt;
 
 struct Difference {
     int worst = 0;   // largest channel difference
