@@ -3,6 +3,7 @@
 
 #include "TestApp.h"
 #include "render/qpainter/PainterSurface.h"
+#include "render/qpainter/SmallFill.h"
 #include "render/qpainter/SmallImage.h"
 #include "render/qpainter/SpanBlend.h"
 #include "scenes/Blasts.h"
@@ -330,6 +331,31 @@ TEST(Raster, FastFillsMatchQPainterOverShapesAnglesAndEdges) {
                     }
                 }
             }
+}
+
+TEST(Raster, ShapesFarPastTheCanvasGetABoxWithinTheClip) {
+    // Coordinates past what an int holds must neither wrap the box nor lose the canvas under it.
+    const QRect clip(0, 0, 100, 80);
+    QPainterPath square;
+    square.addRect(QRectF(-1, -1, 2, 2));
+    struct Case {
+        const char* name;
+        Affine m;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"covering the canvas from far around it", Affine::scale(1e12, 1e12), clip},
+        {"wholly far to the right", Affine::translation(1e12, 40), QRect()},
+        {"wholly far above", Affine::translation(50, -1e15), QRect()},
+    };
+    for (const Case& c : cases) {
+        SmallFill fill;
+        const QRect box = fill.prepare(square, c.m, clip);
+        if (c.expected.isEmpty())
+            EXPECT_TRUE(box.isEmpty()) << c.name;
+        else
+            EXPECT_EQ(box, c.expected) << c.name;
+    }
 }
 
 // A shape the clip cuts takes the path that splits edges at the box's sides; one wholly inside

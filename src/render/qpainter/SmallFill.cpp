@@ -83,8 +83,12 @@ QRect SmallFill::prepare(const QPainterPath& path, const Affine& m, const QRect&
         y0 = std::min(y0, p.y());
         y1 = std::max(y1, p.y());
     }
-    const QRect full(QPoint(int(std::floor(x0)), int(std::floor(y0))),
-                     QPoint(int(std::ceil(x1)), int(std::ceil(y1))));
+    // Far past any canvas, a coordinate would overflow the conversion to int: held at a bound
+    // that still leaves the box covering the whole clip.
+    static constexpr double far = 1 << 24;
+    auto held = [](double v) { return std::clamp(v, -far, far); };
+    const QRect full(QPoint(int(std::floor(held(x0))), int(std::floor(held(y0)))),
+                     QPoint(int(std::ceil(held(x1))), int(std::ceil(held(y1)))));
     box = full.intersected(clip);
     clipped = box != full;
     return box;
