@@ -22,22 +22,9 @@ using raster::Level;
 
 namespace {
 
-class LevelGuard {
-public:
-    LevelGuard() : saved(raster::level()) {}
-    ~LevelGuard() { raster::forceLevel(saved); }
+using jubrix::testing::LevelGuard;
 
-private:
-    Level saved;
-};
-
-std::vector<Level> fastLevels() {
-    std::vector<Level> levels{Level::portable};
-    for (Level l : {Level::sse41, Level::avx2})
-        if (raster::bestLevel() >= l)
-            levels.push_back(l);
-    return levels;
-}
+using jubrix::testing::fastLevels;
 
 // Neither clear nor opaque, different at every pixel, so that blending shows.
 QImage background(QSize size) {

@@ -23,15 +23,7 @@ using raster::Level;
 
 namespace {
 
-// Restores the process's level when a test ends, whatever it forced.
-class LevelGuard {
-public:
-    LevelGuard() : saved(raster::level()) {}
-    ~LevelGuard() { raster::forceLevel(saved); }
-
-private:
-    Level saved;
-};
+using jubrix::testing::LevelGuard;
 
 // A background that is neither clear nor opaque and changes every pixel, so blending shows.
 QImage background(QSize size) {
@@ -74,13 +66,7 @@ Difference compare(const QImage& a, const QImage& b, const QImage& start) {
     return d;
 }
 
-std::vector<Level> fastLevels() {
-    std::vector<Level> levels{Level::portable};
-    for (Level l : {Level::sse41, Level::avx2})
-        if (raster::bestLevel() >= l)
-            levels.push_back(l);
-    return levels;
-}
+using jubrix::testing::fastLevels;
 
 Path polygon(std::initializer_list<QPointF> points) {
     Path p;
