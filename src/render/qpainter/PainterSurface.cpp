@@ -608,18 +608,16 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
                         image.interpolationQuality() != Image::Interpolation::low;
     if (!image.isTemplate() && !image.isTinted()) {
         if (d->canDrawDirectly(s) && raster::level() != raster::Level::reference) {
+            // Pixel for pixel first (a copy whatever the filter), then the sampler for smooth
+            // draws it takes.
             Impl::Target& t = d->top();
-            if (const auto box = ImageBlit::draw(*t.image, image.bitmap(), source, rect, s.ctm,
-                                                 d->directClip(s), s.opacity)) {
-                if (!box->isEmpty())
-                    d->mark(t, *box);
-                return;
-            }
-        }
-        if (smooth && d->canDrawDirectly(s) && raster::level() != raster::Level::reference) {
-            Impl::Target& t = d->top();
-            if (const auto box = SmallImage::draw(*t.image, image.bitmap(), source, rect, s.ctm,
-                                                  d->directClip(s), s.opacity)) {
+            const QRect clip = d->directClip(s);
+            auto box =
+                ImageBlit::draw(*t.image, image.bitmap(), source, rect, s.ctm, clip, s.opacity);
+            if (!box && smooth)
+                box = SmallImage::draw(*t.image, image.bitmap(), source, rect, s.ctm, clip,
+                                       s.opacity);
+            if (box) {
                 if (!box->isEmpty())
                     d->mark(t, *box);
                 return;
