@@ -130,8 +130,15 @@ TEST_F(DesktopTest, EveryDisplayGetsAnOverlayAndARemovedDisplayLosesItsOwn) {
     EXPECT_TRUE(frames.contains(QRect(640, 0, 640, 800)));
 
     ASSERT_EQ(runTool(xrandr, {"--delmonitor", "right"}), 0);
-    ASSERT_TRUE(waitForOverlays(1));
-    EXPECT_EQ(probe.overlays().front().geometry, QRect(0, 0, 640, 800));
+    // One look at the windows: between two looks the overlays may be changing over.
+    std::vector<TopWindow> left;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            left = probe.overlays();
+            return left.size() == 1;
+        },
+        15000));
+    EXPECT_EQ(left.front().geometry, QRect(0, 0, 640, 800));
     EXPECT_EQ(run.state(), QProcess::Running) << "the run must go on on the remaining display";
 }
 
