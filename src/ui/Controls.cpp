@@ -476,11 +476,34 @@ void JubrixBrandMark::setReduceMotion(bool on) {
     animated_ = animate;
     delete renderer;
     const QString name = animate ? QStringLiteral("JubrixFlower") : QStringLiteral("JubrixMark");
-    renderer = new QSvgRenderer(Resources::path(name, QStringLiteral("svg")), this);
-    if (!animate)
-        renderer->setFramesPerSecond(0);
+    source = Resources::path(name, QStringLiteral("svg"));
+    renderer = new QSvgRenderer(this);
+    renderer->setFramesPerSecond(framesPerSecond());
+    renderer->load(source);
     connect(renderer, &QSvgRenderer::repaintNeeded, this, qOverload<>(&QWidget::update));
     update();
+}
+
+int JubrixBrandMark::framesPerSecond() const {
+    // The renderer's timer would wake the app 30 times a second whether or not anyone looks.
+    return animated_ && seen ? 30 : 0;
+}
+
+void JubrixBrandMark::runAnimation() {
+    if (!renderer || renderer->framesPerSecond() == framesPerSecond())
+        return;
+    renderer->setFramesPerSecond(framesPerSecond());
+    renderer->load(source); // this Qt starts or stops the renderer's timer only when it loads
+}
+
+void JubrixBrandMark::showEvent(QShowEvent*) {
+    seen = true;
+    runAnimation();
+}
+
+void JubrixBrandMark::hideEvent(QHideEvent*) {
+    seen = false;
+    runAnimation();
 }
 
 void JubrixBrandMark::paintEvent(QPaintEvent*) {

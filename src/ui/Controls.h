@@ -142,6 +142,7 @@ private:
 };
 
 // "JubrixFlower" turning, or the still "JubrixMark" under reduce motion, fitted to the widget.
+// The flower turns only while it can be seen: hidden or in a minimised window, its timer stops.
 class JubrixBrandMark final : public QWidget {
     Q_OBJECT
 
@@ -149,14 +150,22 @@ public:
     explicit JubrixBrandMark(QWidget* parent = nullptr);
     bool animated() const { return animated_; }
     void setReduceMotion(bool on);
+    const QSvgRenderer* svg() const { return renderer; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
+    int framesPerSecond() const;
+    void runAnimation();
+
     QSvgRenderer* renderer = nullptr;
+    QString source;
     bool animated_ = false;
     bool loaded = false;
+    bool seen = false; // between a show and a hide event (a minimised window sends a hide)
 };
 
 } // namespace jubrix

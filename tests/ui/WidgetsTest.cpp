@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -223,6 +225,31 @@ TEST_F(WidgetsFixture, SecondsControlClampsTypedValuesAndDisablesAtTheEdges) {
     SecondsControl none(QStringLiteral("Winner reveal delay"), 0, 0, 0);
     EXPECT_FALSE(none.minusButton()->isEnabled());
     EXPECT_FALSE(none.plusButton()->isEnabled());
+}
+
+TEST_F(WidgetsFixture, BrandFlowerTurnsOnlyWhileItCanBeSeen) {
+    // The flower's own animation timer must not wake a minimised or hidden gallery.
+    QWidget window;
+    auto* mark = new JubrixBrandMark(&window);
+    mark->setReduceMotion(false);
+    window.resize(120, 120);
+    window.show();
+    ASSERT_TRUE(mark->animated());
+    QSignalSpy frames(mark->svg(), &QSvgRenderer::repaintNeeded);
+    const auto framesIn = [&](int ms) {
+        frames.clear();
+        QTest::qWait(ms);
+        return frames.count();
+    };
+    EXPECT_GT(framesIn(150), 0);
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(framesIn(150), 0) << "turning in a minimised window";
+    window.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_GT(framesIn(150), 0) << "still after the window came back";
+    window.hide();
+    EXPECT_EQ(framesIn(150), 0) << "turning in a hidden window";
 }
 
 TEST_F(WidgetsFixture, PreviewTicksOnlyWhileShown) {
