@@ -5,6 +5,7 @@
 #include "app/Desktop.h"
 #include "app/RenderCommand.h"
 #include "app/gui/DesktopApp.h"
+#include "app/gui/DesktopOverlay.h"
 #include "app/gui/PlayCommand.h"
 #include "catalog/Scenes.h"
 #include "platform/FfmpegVideoWriter.h"
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
                        instance.displayProvider(), info);
     gallery.setWindowListAccess([&instance] { return instance.windowListAccess(); });
     shell = &gallery;
+    // Besides stderr, the gallery says why a run is not seen on the desktop.
+    QObject::connect(&instance.overlays(), &DesktopOverlays::overlaysUnavailable, &gallery,
+                     &GalleryApp::setOverlayNotice);
+    QObject::connect(&instance.overlays(), &DesktopOverlays::overlaysAvailable, &gallery,
+                     [&gallery] { gallery.setOverlayNotice({}); });
     if (ReduceMotionSource* reduce = instance.reduceMotionSource())
         gallery.followReduceMotion(*reduce);
     gallery.openGallery();

@@ -429,6 +429,15 @@ QWidget* Gallery::buildDetail() {
     playRow->addStretch();
     playRow->addWidget(status);
     column->addLayout(playRow);
+    notice = new QLabel;
+    notice->setObjectName(QStringLiteral("overlayNotice"));
+    notice->setFont(pixelFont(font(), 12));
+    notice->setWordWrap(true);
+    QPalette noticeInk = notice->palette();
+    noticeInk.setColor(QPalette::WindowText, secondaryInk());
+    notice->setPalette(noticeInk);
+    notice->hide();
+    column->addWidget(notice);
     connect(&model_, &GalleryModel::sceneChanged, this, [this] {
         detailScroll->verticalScrollBar()->setValue(0);
         QTimer::singleShot(0, this, &Gallery::arrangeDetail);
@@ -468,6 +477,11 @@ void Gallery::refreshPlaybackRow() {
     status->setPalette(pal);
     status->setText(model_.statusText());
     QTimer::singleShot(0, this, &Gallery::arrangeDetail);
+}
+
+void Gallery::setOverlayNotice(const QString& text) {
+    notice->setText(text);
+    notice->setVisible(!text.isEmpty());
 }
 
 void Gallery::arrangeDetail() {

@@ -39,6 +39,9 @@ public:
     IsometricButton* primaryButton() const { return primary; }
     IsometricButton* stopButton() const { return stop; }
     QLabel* statusLabel() const { return status; }
+    // Why a run cannot be seen on the desktop (no compositor, no X server); empty hides it.
+    void setOverlayNotice(const QString& text);
+    QLabel* overlayNoticeLabel() const { return notice; }
     QLabel* lengthLabel() const { return length; }
     AccountSettings* accountSheet() const;
     // The detail pane scrolls because preview and settings do not fit together.
@@ -74,6 +77,7 @@ private:
     IsometricButton* primary = nullptr;
     IsometricButton* stop = nullptr;
     QLabel* status = nullptr;
+    QLabel* notice = nullptr;
     QPointer<AccountSettings> sheet;
     QTimer* calendarWatch;
     QString calendarKey;

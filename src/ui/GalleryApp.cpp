@@ -22,6 +22,10 @@ GalleryApp::GalleryApp(Desktop& d, SettingsStore& s, const Clock& c, const Displ
             openGallery();
     });
     connect(&desktop, &Desktop::activeChanged, this, &GalleryApp::quitWhenIdle);
+    connect(&desktop, &Desktop::activeChanged, this, [this] {
+        if (!desktop.active())
+            setOverlayNotice({});
+    });
     connect(&desktop, &Desktop::scheduledChanged, this, &GalleryApp::quitWhenIdle);
 }
 
@@ -42,9 +46,16 @@ void GalleryApp::openGallery() {
         window->setAttribute(Qt::WA_DeleteOnClose);
         connect(window, &QObject::destroyed, this, &GalleryApp::galleryClosed);
     }
+    window->setOverlayNotice(notice);
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void GalleryApp::setOverlayNotice(const QString& reason) {
+    notice = reason.isEmpty() ? QString() : reason.front().toUpper() + reason.mid(1);
+    if (window)
+        window->setOverlayNotice(notice);
 }
 
 void GalleryApp::followReduceMotion(ReduceMotionSource& source) {

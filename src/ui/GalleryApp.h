@@ -40,6 +40,10 @@ public:
         windowListAccess = std::move(access);
     }
     MenuControls& menu() const { return *menu_; }
+    // Says in the gallery why the current run cannot be seen on the desktop (`reason` is the
+    // overlays' own explanation); empty clears it. The notice goes when the run ends.
+    void setOverlayNotice(const QString& reason);
+    QString overlayNotice() const { return notice; }
     // Follows the desktop's reduce-motion preference in the gallery's animations and preview.
     void followReduceMotion(ReduceMotionSource& source);
 
@@ -58,6 +62,7 @@ private:
     GalleryModel* model = nullptr;
     std::unique_ptr<MenuControls> menu_;
     bool trayShown = false;
+    QString notice;
     ReduceMotionSource* reduceMotion = nullptr;
     SubscriptionHandle reduceMotionWatch;
 };

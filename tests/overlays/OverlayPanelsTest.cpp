@@ -69,6 +69,8 @@ TEST(OverlayPanels, ShownOnlyWhileACompositorRuns) {
     QStringList unavailable;
     QObject::connect(p.overlays.get(), &DesktopOverlays::overlaysUnavailable,
                      [&](const QString& why) { unavailable << why; });
+    int available = 0;
+    QObject::connect(p.overlays.get(), &DesktopOverlays::overlaysAvailable, [&] { ++available; });
     p.displays.all.push_back(FakeDisplays::make(2, QRectF(4000, 0, 800, 600)));
     p.desktop->setAllDisplays(true);
     p.play(SceneID::colorfulThrow);
@@ -83,6 +85,7 @@ TEST(OverlayPanels, ShownOnlyWhileACompositorRuns) {
     p.system.setCompositor(true);
     spin(50); // mapped with their first frame, on the next turn
     EXPECT_EQ(shownOverlays().size(), 2u);
+    EXPECT_EQ(available, 1);
 
     p.system.setCompositor(false); // the compositor quits mid-run
     EXPECT_TRUE(shownOverlays().empty());
@@ -93,6 +96,7 @@ TEST(OverlayPanels, ShownOnlyWhileACompositorRuns) {
     p.system.setCompositor(true); // closed panels stay closed
     spin(50);
     EXPECT_TRUE(shownOverlays().empty());
+    EXPECT_EQ(available, 1) << "no run, nothing to show again";
 }
 
 TEST(OverlayPanels, WithoutAWindowingSystemTheRunPlaysAndSaysWhy) {

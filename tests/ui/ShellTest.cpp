@@ -7,6 +7,7 @@
 #include "ui/GalleryModel.h"
 #include "ui/MenuControls.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,6 +66,28 @@ TEST_F(ShellFixture, WithoutATrayClosingQuitsOnceNothingIsLeft) {
     app.gallery()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(quits, 2);
+}
+
+TEST_F(ShellFixture, TheGallerySaysWhyARunIsNotOnTheDesktopUntilTheRunEnds) {
+    desktop.play(SceneID::diwali, std::nullopt, std::nullopt, RevenueAmount::sample(), {});
+    app.setOverlayNotice(QStringLiteral("no compositing manager is running: sound only"));
+    app.openGallery();
+    QLabel* notice = app.gallery()->overlayNoticeLabel();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("No compositing manager is running: sound only"));
+
+    // A gallery opened again during the run says it too.
+    app.gallery()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.openGallery();
+    notice = app.gallery()->overlayNoticeLabel();
+    EXPECT_TRUE(notice->isVisible());
+
+    desktop.stop();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(app.overlayNotice().isEmpty());
+    desktop.play(SceneID::diwali, std::nullopt, std::nullopt, RevenueAmount::sample(), {});
+    EXPECT_FALSE(notice->isVisible()) << "a new run starts without the last run's notice";
 }
 
 TEST_F(ShellFixture, ControlPlusCommaOpensTheAccountSheet) {

@@ -383,7 +383,11 @@ void DesktopOverlays::compositorChanged() {
     compositor = now;
     for (DesktopOverlay* panel : std::vector<DesktopOverlay*>(live))
         panel->update();
-    if (!compositor && !live.empty()) {
+    if (live.empty())
+        return;
+    if (compositor) {
+        Q_EMIT overlaysAvailable();
+    } else {
         reportedRun = {};
         Q_EMIT overlaysUnavailable(unavailableReason());
     }

@@ -42,6 +42,8 @@ public:
 Q_SIGNALS:
     // The overlays of a run cannot be seen (no compositor, no X server); the run goes on.
     void overlaysUnavailable(const QString& reason);
+    // A compositor came back during a run: its overlays are shown again.
+    void overlaysAvailable();
 
 private:
     friend class DesktopOverlay;
