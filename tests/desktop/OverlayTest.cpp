@@ -168,6 +168,29 @@ TEST_F(DesktopTest, WithoutACompositorNothingIsMappedAndTheRunStillEndsOnTime) {
     EXPECT_TRUE(run.readAllStandardError().contains("no compositing manager"));
 }
 
+TEST_F(DesktopTest, ACompositorQuittingMidRunTakesTheOverlayAwayUntilItComesBack) {
+    QProcess& run = play(QStringLiteral("Colorful confetti throw"), 30);
+    ASSERT_TRUE(waitForOverlays(1));
+
+    const QString script = QStringLiteral(JUBRIX_SESSION_SCRIPT);
+    ASSERT_EQ(runTool(script, {"compositor", "stop", sessionDir()}), 0);
+    struct Restart {
+        ~Restart() { runTool(QStringLiteral(JUBRIX_SESSION_SCRIPT), {"compositor", "start", dir}); }
+        QString dir;
+    } restart{sessionDir()};
+    EXPECT_TRUE(waitForOverlays(0, 5000)) << "an overlay stayed mapped without a compositor";
+    EXPECT_EQ(run.state(), QProcess::Running) << "the run must go on with sound only";
+
+    ASSERT_EQ(runTool(script, {"compositor", "start", sessionDir()}), 0);
+    EXPECT_TRUE(waitForOverlays(1, 5000)) << "the overlay did not come back with the compositor";
+
+    QProcess& stop = jubrix({QStringLiteral("stop")});
+    ASSERT_TRUE(finished(stop, 5000));
+    ASSERT_TRUE(finished(run, 5000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_TRUE(run.readAllStandardError().contains("no compositing manager"));
+}
+
 TEST_F(DesktopTest, LaterCommandsReachTheRunningInstance) {
     QProcess& instance = play(QStringLiteral("Colorful confetti throw"), 60);
     ASSERT_TRUE(waitForOverlays(1));
