@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,6 +90,8 @@ TEST_F(DesktopTest, EscapeStopsAToySceneButNotAConfettiThrow) {
     ASSERT_TRUE(waitFor([&] { return target->isActiveWindow(); }, 5000));
     QProcess& toy = play(QStringLiteral("Like buttons"), 30);
     ASSERT_TRUE(waitForOverlays(1));
+    EXPECT_FALSE(waitFor([&] { return !target->isActiveWindow(); }, 300))
+        << "the overlay took the focus";
     ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}),
               0);
     EXPECT_TRUE(finished(toy, 8000))
@@ -234,6 +237,43 @@ TEST_F(DesktopTest, LaterCommandsReachTheRunningInstance) {
     EXPECT_EQ(stop.exitCode(), 0);
     EXPECT_TRUE(finished(instance, 5000)) << "stop did not end the run";
     EXPECT_EQ(instance.exitCode(), 0);
+}
+
+TEST_F(DesktopTest, TheAppStartedWithoutArgumentsServesPlayAndStop) {
+    QProcess& app = jubrix({});
+    // The instance is up once it owns its name on the bus.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(
+        waitFor([&] { return bus.interface()->isServiceRegistered("org.jubrix.Jubrix"); }, 20000))
+        << app.readAllStandardError().constData();
+
+    QProcess& request = play(QStringLiteral("Colorful confetti throw"), 30);
+    ASSERT_TRUE(finished(request, 5000)) << "play did not hand its request over";
+    EXPECT_EQ(request.exitCode(), 0);
+    EXPECT_TRUE(waitForOverlays(1));
+
+    QProcess& stop = jubrix({QStringLiteral("stop")});
+    ASSERT_TRUE(finished(stop, 5000));
+    EXPECT_EQ(stop.exitCode(), 0);
+    EXPECT_TRUE(waitForOverlays(0, 5000));
+    EXPECT_EQ(app.state(), QProcess::Running) << "the instance must outlive its runs";
+}
+
+TEST_F(DesktopTest, WithoutAnyDisplayPlayRunsSilentlyAndSaysWhy) {
+    QProcessEnvironment env = environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    run.start(QStringLiteral(JUBRIX_BINARY),
+              {"play", "--scene", "Golden confetti throw", "--duration", "2", "--mute"});
+    ASSERT_TRUE(run.waitForFinished(15000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_GE(clock.elapsed(), 1800) << "the run did not keep its time";
+    EXPECT_TRUE(run.readAllStandardError().contains("no X server"));
+    EXPECT_TRUE(probe.overlays().empty());
 }
 
 TEST_F(DesktopTest, TwoCommandsStartedTogetherMakeOneRun) {
