@@ -170,6 +170,31 @@ TEST(OverlayPanels, FramesFollowTheRunAndHoldStillUnderReduceMotion) {
     EXPECT_NE(window->screen()->grabWindow(window->winId()).toImage(), still);
 }
 
+TEST(OverlayPanels, ARebuiltPanelCarriesOnAtTheRunsTime) {
+    Panels p;
+    p.play(SceneID::colorfulThrow, 8);
+    p.time.advance(2);
+    spin(60);
+    ASSERT_EQ(shownOverlays().size(), 1u);
+    QWindow* window = shownOverlays().front();
+    const QImage before = window->screen()->grabWindow(window->winId()).toImage();
+    EXPECT_GT(paintedPixels(window), 100);
+
+    // The display comes back as another output: a new layout, so the panel is rebuilt.
+    DisplayInfo display = *p.displays.main;
+    display.number = 7;
+    p.displays.setSingle(display);
+    p.displays.notifyChanged();
+    p.time.advance(0);
+    spin(60);
+    ASSERT_EQ(p.desktop->displayLayouts().size(), 1u);
+    ASSERT_EQ(p.desktop->displayLayouts()[0].number, 7u);
+    ASSERT_EQ(shownOverlays().size(), 1u);
+    window = shownOverlays().front();
+    EXPECT_EQ(window->screen()->grabWindow(window->winId()).toImage(), before)
+        << "the rebuilt panel did not draw the run's current frame";
+}
+
 // The application goes before the program's statics: windows register input devices with it.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
