@@ -9,6 +9,7 @@
 #include "app/gui/PlayCommand.h"
 #include "catalog/Scenes.h"
 #include "platform/FfmpegVideoWriter.h"
+#include "platform/RemoteControl.h"
 #include "services/Resources.h"
 #include "ui/Analytics.h"
 #include "ui/AppInfo.h"
@@ -80,9 +81,16 @@ int main(int argc, char** argv) {
 
     GalleryApp* shell = nullptr;
     DesktopApp instance(false, [&]() -> QWidget* { return shell ? shell->gallery() : nullptr; });
-    if (!instance.claimRemote())
+    if (!instance.claimRemote([&] {
+            if (shell)
+                shell->openGallery();
+        })) {
+        // Launched again: the running instance shows its gallery instead of a second one.
+        if (RemoteControl::sendShow().status == RemoteControl::Reply::Status::done)
+            return 0;
         QTextStream(stderr) << "jubrix: another instance is running or there is no session bus; "
                                "jubrix play and jubrix stop will not reach this one\n";
+    }
     GalleryApp gallery(instance.desktop(), instance.settingsStore(), instance.clockService(),
                        instance.displayProvider(), info);
     gallery.setWindowListAccess([&instance] { return instance.windowListAccess(); });

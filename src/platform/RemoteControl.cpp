@@ -48,13 +48,17 @@ RemoteControl::Reply RemoteControl::sendStop() {
     return call(QStringLiteral("Stop"), {});
 }
 
+RemoteControl::Reply RemoteControl::sendShow() {
+    return call(QStringLiteral("Show"), {});
+}
+
 class RemoteControlServer::Adaptor final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.jubrix.Jubrix.Playback")
 
 public:
-    Adaptor(PlayHandler play, std::function<void()> stop)
-        : play(std::move(play)), stop(std::move(stop)) {}
+    Adaptor(PlayHandler play, std::function<void()> stop, std::function<void()> show)
+        : play(std::move(play)), stop(std::move(stop)), show(std::move(show)) {}
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Play(const QVariantMap& request) {
@@ -63,15 +67,23 @@ public Q_SLOTS:
             sendErrorReply(QDBusError::InvalidArgs, error);
     }
     Q_SCRIPTABLE void Stop() { stop(); }
+    Q_SCRIPTABLE void Show() {
+        if (show)
+            show();
+        else
+            sendErrorReply(QDBusError::NotSupported,
+                           QStringLiteral("this instance has no gallery"));
+    }
 
 private:
     PlayHandler play;
     std::function<void()> stop;
+    std::function<void()> show;
 };
 
 RemoteControlServer::RemoteControlServer(PlayHandler play, std::function<void()> stop,
-                                         QObject* parent)
-    : QObject(parent), adaptor(new Adaptor(std::move(play), std::move(stop))) {
+                                         std::function<void()> show, QObject* parent)
+    : QObject(parent), adaptor(new Adaptor(std::move(play), std::move(stop), std::move(show))) {
     adaptor->setParent(this);
 }
 

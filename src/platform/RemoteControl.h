@@ -1,7 +1,8 @@
 #pragma once
 // The single running instance on the session bus. The instance owns the name "org.jubrix.Jubrix"
-// and serves Play(a{sv}) and Stop() on /org/jubrix/Jubrix (interface org.jubrix.Jubrix.Playback);
-// later commands hand their requests to it and exit.
+// and serves Play(a{sv}), Stop() and Show() on /org/jubrix/Jubrix (interface
+// org.jubrix.Jubrix.Playback); later commands hand their requests to it and exit. Show() brings
+// the instance's gallery to the front; an instance without one refuses it.
 
 #include <QObject>
 #include <QString>
@@ -29,6 +30,7 @@ struct Reply {
 bool sessionBusAvailable();
 Reply sendPlay(const QVariantMap& fields);
 Reply sendStop();
+Reply sendShow();
 } // namespace RemoteControl
 
 // Serves the requests once it has claimed the name.
@@ -38,7 +40,9 @@ class RemoteControlServer final : public QObject {
 public:
     // `play` returns an error for the caller, or nothing when the request was taken.
     using PlayHandler = std::function<QString(const QVariantMap& fields)>;
-    RemoteControlServer(PlayHandler play, std::function<void()> stop, QObject* parent = nullptr);
+    // Without `show` the instance has no window to show and refuses Show().
+    RemoteControlServer(PlayHandler play, std::function<void()> stop,
+                        std::function<void()> show = {}, QObject* parent = nullptr);
     ~RemoteControlServer() override;
 
     // Takes the name: false when another instance owns it or there is no session bus.

@@ -239,13 +239,19 @@ TEST_F(DesktopTest, LaterCommandsReachTheRunningInstance) {
     EXPECT_EQ(instance.exitCode(), 0);
 }
 
-TEST_F(DesktopTest, TheAppStartedWithoutArgumentsServesPlayAndStop) {
+TEST_F(DesktopTest, TheAppStartedWithoutArgumentsIsTheOneInstanceAndServesPlayAndStop) {
     QProcess& app = jubrix({});
     // The instance is up once it owns its name on the bus.
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(
         waitFor([&] { return bus.interface()->isServiceRegistered("org.jubrix.Jubrix"); }, 20000))
         << app.readAllStandardError().constData();
+
+    // Launched again, the app shows the running gallery and leaves.
+    QProcess& again = jubrix({});
+    ASSERT_TRUE(finished(again, 10000)) << "a second instance stayed";
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_FALSE(again.readAllStandardError().contains("another instance"));
 
     QProcess& request = play(QStringLiteral("Colorful confetti throw"), 30);
     ASSERT_TRUE(finished(request, 5000)) << "play did not hand its request over";

@@ -86,11 +86,11 @@ ReduceMotionSource* DesktopApp::reduceMotionSource() const {
     return reduceMotion.get();
 }
 
-bool DesktopApp::claimRemote() {
+bool DesktopApp::claimRemote(std::function<void()> show) {
     if (!remote)
         remote = std::make_unique<RemoteControlServer>(
             [this](const QVariantMap& fields) { return playFields(fields); },
-            [this] { desktop_->stop(); });
+            [this] { desktop_->stop(); }, std::move(show));
     return remote->claim();
 }
 

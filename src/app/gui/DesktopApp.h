@@ -54,7 +54,8 @@ public:
     QString playFields(const QVariantMap& fields);
 
     // Serves later commands on the session bus: false when another instance does already.
-    bool claimRemote();
+    // `show` answers a later launch of the app by bringing this instance's window forward.
+    bool claimRemote(std::function<void()> show = {});
 
     static constexpr double defaultEndlessSeconds = 10.0;
 
