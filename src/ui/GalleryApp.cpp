@@ -47,6 +47,8 @@ void GalleryApp::openGallery() {
         connect(window, &QObject::destroyed, this, &GalleryApp::galleryClosed);
     }
     window->setOverlayNotice(notice);
+    // Brought to the front from the tray or a second launch: a minimised window comes back.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -90,6 +90,18 @@ TEST_F(ShellFixture, TheGallerySaysWhyARunIsNotOnTheDesktopUntilTheRunEnds) {
     EXPECT_FALSE(notice->isVisible()) << "a new run starts without the last run's notice";
 }
 
+TEST_F(ShellFixture, OpeningTheGalleryBringsBackAMinimisedWindow) {
+    app.openGallery();
+    Gallery* gallery = app.gallery();
+    gallery->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(gallery->isMinimized());
+    app.openGallery();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.gallery(), gallery) << "the open window is reused";
+    EXPECT_FALSE(gallery->isMinimized());
+}
+
 TEST_F(ShellFixture, ControlPlusCommaOpensTheAccountSheet) {
     app.openGallery();
     Gallery* gallery = app.gallery();
