@@ -563,12 +563,42 @@ TEST_F(ClipFixture, UnderAnEventLoopTheViewDoesNotWaitForTheClip) {
         << "then the worker's frame for the same time is shown";
 }
 
-TEST_F(ClipFixture, BrokenOrMissingClipLeavesTheSceneEmpty) {
-    write(LottieClip::tuxedoCat, "{\"v\":\"5.7.0\",\"fr\":30,\"w\":10,\"h\":10,\"layers\":[");
-    for (SceneID scene : {SceneID::tuxedoCat, SceneID::orangeCat}) {
-        PlaybackView view;
-        const QImage img = renderScene(view, scene, 1, 0.045);
-        EXPECT_TRUE(inkBounds(img).isEmpty()) << rawValue(scene).toStdString();
+// A clip that is missing, cut short, or well-formed JSON that rlottie refuses (no layers, a layer
+// of no known kind) is left out: no clip is drawn, and the Christmas scenes still draw their snow.
+TEST_F(ClipFixture, BrokenOrMissingClipIsLeftOutAndTheSceneStillDraws) {
+    struct Case {
+        const char* what;
+        const char* json; // none: the file is missing
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"cut short", R"({"v":"5.7.0","fr":30,"w":10,"h":10,"layers":[)"},
+        {"no layers", R"({"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":50})"},
+        {"unknown layer",
+         R"({"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":50,"layers":[{"ty":"zz"}]})"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [scene, clip] :
+             {std::pair{SceneID::tuxedoCat, LottieClip::tuxedoCat},
+              std::pair{SceneID::sleigh, LottieClip::sleigh},
+              std::pair{SceneID::discoSanta, LottieClip::hangingSanta}}) {
+            const QString file = dir.path() + "/Lottie/" + rawValue(clip) + ".json";
+            QFile::remove(file);
+            if (c.json)
+                write(clip, c.json);
+            EXPECT_FALSE(ClipAnimation::load(clip)) << c.what;
+            PlaybackView view;
+            const QImage img = renderScene(view, scene, 1, 0.045);
+            EXPECT_TRUE(inkBounds(img).isEmpty()) << c.what << " " << rawValue(scene).toStdString();
+            if (SceneRegistry::traits(scene).snow == SnowLayer::above) {
+                int snow = 0;
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        snow += qAlpha(img.pixel(x, y)) > 0;
+                EXPECT_GT(snow, 100)
+                    << c.what << " " << rawValue(scene).toStdString() << ": the snow still falls";
+            }
+        }
     }
 }
 
