@@ -228,10 +228,13 @@ TEST_P(BrokenResource, IsLeftOutAsIfMissing) {
 }
 
 // One file per loader: vector artwork, the flame strip, a sprite sheet, a clip, the strokes file
-// and a sound.
+// and a sound; and artwork whose absence changes more than its own picture: a lantern's glows go
+// with it, and Hanami draws its own branch in place of the image.
 INSTANTIATE_TEST_SUITE_P(
     Sample, BrokenResource,
     ::testing::Values(Sample{"winner-drum.svg", {QStringLiteral("Winner announcement")}},
+                      Sample{"palace-octagon.svg", {QStringLiteral("Palace lanterns")}},
+                      Sample{"cherry-blossom-1.svg", {QStringLiteral("Hanami")}},
                       Sample{"flame-frames.png", {QStringLiteral("Diwali")}},
                       Sample{
                           "Turntables/ribbon-gift.webp",
