@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -95,7 +96,8 @@ bool discoLook(LottieClip clip) {
 
 // --- ClipAnimation -------------------------------------------------------------------------------
 
-ClipAnimation::ClipAnimation(std::unique_ptr<rlottie::Animation> a) : animation(std::move(a)) {}
+ClipAnimation::ClipAnimation(std::unique_ptr<rlottie::Animation> a)
+    : animation(std::move(a)), buffers(std::make_shared<FrameBuffers>()) {}
 ClipAnimation::~ClipAnimation() = default;
 
 std::unique_ptr<ClipAnimation> ClipAnimation::fromJson(const QByteArray& json,
@@ -179,6 +181,61 @@ QRect ClipAnimation::placement(double headroom, QSize pixels) const {
     return {(pixels.width() - w) / 2, top + (available - h) / 2, w, h};
 }
 
+// Buffers for the frames handed out but not kept: a frame is 1 to 8 MB, and a fresh allocation of
+// that size comes back from the system as pages that fault in one by one on every frame. A
+// buffer goes back to the pool when the last image using it goes, on whatever thread that is.
+struct ClipAnimation::FrameBuffers {
+    QMutex mutex;
+    std::size_t capacity = 0;
+    std::vector<std::unique_ptr<uchar[]>> free;
+
+    struct Loan {
+        std::shared_ptr<FrameBuffers> pool;
+        std::unique_ptr<uchar[]> data;
+        std::size_t capacity;
+    };
+
+    static void giveBack(void* info) {
+        std::unique_ptr<Loan> loan(static_cast<Loan*>(info));
+        FrameBuffers& pool = *loan->pool;
+        QMutexLocker lock(&pool.mutex);
+        if (loan->capacity == pool.capacity && pool.free.size() < 3)
+            pool.free.push_back(std::move(loan->data));
+    }
+
+    // An uninitialised image of `size`, at most `capacity` bytes, from a kept buffer if one is
+    // free.
+    static QImage take(const std::shared_ptr<FrameBuffers>& pool, QSize size,
+                       std::size_t capacity) {
+        const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+        if (size.isEmpty() || bytes > capacity)
+            return {};
+        auto loan = std::make_unique<Loan>(Loan{pool, nullptr, capacity});
+        {
+            QMutexLocker lock(&pool->mutex);
+            if (pool->capacity != capacity) {
+                pool->capacity = capacity;
+                pool->free.clear();
+            }
+            if (!pool->free.empty()) {
+                loan->data = std::move(pool->free.back());
+                pool->free.pop_back();
+            }
+        }
+        if (!loan->data)
+            loan->data.reset(new (std::nothrow) uchar[capacity]);
+        if (!loan->data)
+            return {};
+        uchar* bits = loan->data.get();
+        QImage image(bits, size.width(), size.height(), qsizetype(size.width()) * 4,
+                     QImage::Format_ARGB32_Premultiplied, &FrameBuffers::giveBack, loan.get());
+        if (image.isNull())
+            return {};
+        loan.release(); // the image owns it now
+        return image;
+    }
+};
+
 namespace {
 
 // The smallest rectangle holding every pixel that is not fully clear.
@@ -261,15 +318,29 @@ ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
     scratchDrawn = drawn;
     if (drawn.isEmpty()) // nothing drawn: one clear pixel stands for the frame
         drawn = QRect(0, 0, 1, 1);
-    Cut cut{scratch.copy(drawn), drawn.topLeft()};
+    const qint64 bytes = qint64(drawn.width()) * drawn.height() * 4;
+    const bool keep = index < int(cachedFrames.size()) && cachedTotal + bytes <= frameCacheBytes;
+    Cut cut{keep ? scratch.copy(drawn) : copyOut(scratch, drawn), drawn.topLeft()};
     if (cut.image.isNull())
         return {};
-    if (index < int(cachedFrames.size()) &&
-        cachedTotal + cut.image.sizeInBytes() <= frameCacheBytes) {
+    if (keep) {
         cachedTotal += cut.image.sizeInBytes();
         cachedFrames[std::size_t(index)] = cut;
     }
     return cut;
+}
+
+QImage ClipAnimation::copyOut(const QImage& source, const QRect& part) {
+    // Every buffer holds a whole placed frame, so that any frame's cut fits any buffer.
+    const std::size_t capacity =
+        std::size_t(cachedSize.width()) * std::size_t(cachedSize.height()) * 4;
+    QImage out = FrameBuffers::take(buffers, part.size(), capacity);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(out.scanLine(y), source.constScanLine(part.y() + y) + part.x() * 4,
+                    std::size_t(part.width()) * 4);
+    return out;
 }
 
 qint64 ClipAnimation::cachedBytes() const {
@@ -294,7 +365,11 @@ ClipFrame ClipAnimation::render(const ClipState& state, bool disco) {
     if (cut.image.isNull())
         return frame;
     if (disco) {
-        // The light changes every frame; writing detaches a kept frame, so it stays unlit.
+        // The light changes every frame: a kept frame is lit in a copy, so it stays unlit.
+        if (!cut.image.isDetached())
+            cut.image = copyOut(cut.image, cut.image.rect());
+        if (cut.image.isNull())
+            return frame;
         applyDiscoLight(cut.image, state.elapsed, cut.offset, frame.placed.size());
     }
     frame.rect = QRect(frame.placed.topLeft() + cut.offset, cut.image.size());

@@ -81,8 +81,11 @@ private:
         QImage image;  // the drawn part of the frame
         QPoint offset; // where it sits in the placed frame
     };
+    struct FrameBuffers;
     explicit ClipAnimation(std::unique_ptr<rlottie::Animation> animation);
     Cut frameImage(int index, QSize size);
+    // `part` of `source` in a pooled buffer.
+    QImage copyOut(const QImage& source, const QRect& part);
 
     std::unique_ptr<rlottie::Animation> animation;
     QSize cachedSize;
@@ -90,6 +93,7 @@ private:
     qint64 cachedTotal = 0;
     QImage scratch; // rlottie draws here; reused so that a frame not kept allocates only its cut
     QRect scratchDrawn; // what the last render left in `scratch`
+    std::shared_ptr<FrameBuffers> buffers;
     int rendered = 0;
 };
 

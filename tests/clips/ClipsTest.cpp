@@ -416,6 +416,25 @@ TEST_F(ClipFixture, ALoopThatFitsIsRenderedOnceAndKeptUnlit) {
     EXPECT_EQ(clip->renderedFrames(), 11);
 }
 
+TEST_F(ClipFixture, FramesHandedOutStayAsTheyWereWhileHeld) {
+    write(LottieClip::hangingSanta, slidingSquare);
+    const auto clip = ClipAnimation::load(LottieClip::hangingSanta);
+    const auto reference = ClipAnimation::load(LottieClip::hangingSanta);
+    ASSERT_TRUE(clip && reference);
+    // Lit frames come from reused buffers: a buffer must not be reused while its frame is held.
+    std::vector<ClipFrame> held;
+    for (int i = 0; i < 6; ++i)
+        held.push_back(clip->render({i * 0.3, 0, {100, 50}}, true));
+    held.erase(held.begin(), held.begin() + 3); // these buffers go back to be reused
+    for (int i = 6; i < 12; ++i)
+        held.push_back(clip->render({i * 0.3, 0, {100, 50}}, true));
+    for (const ClipFrame& frame : held) {
+        const ClipFrame fresh = reference->render(frame.state, true);
+        EXPECT_EQ(frame.rect, fresh.rect) << frame.state.elapsed;
+        EXPECT_EQ(frame.image, fresh.image) << frame.state.elapsed;
+    }
+}
+
 // 100 x 50, 30 fps, 60 frames that each cover the whole clip.
 const char* filledFrames = R"({"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":50,"layers":[
 {"ty":4,"ind":1,"ip":0,"op":60,"st":0,"sr":1,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},
