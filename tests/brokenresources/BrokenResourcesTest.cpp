@@ -228,10 +228,13 @@ TEST_P(BrokenResource, IsLeftOutAsIfMissing) {
 }
 
 // One file per loader: vector artwork, the flame strip, a sprite sheet, a clip, the strokes file
-// and a sound.
+// and a sound; and two pictures that carry drawn parts with them (a hanging lamp's cord, glows and
+// flame, a candle's glow and flame), which must go with the picture.
 INSTANTIATE_TEST_SUITE_P(
     Sample, BrokenResource,
     ::testing::Values(Sample{"winner-drum.svg", {QStringLiteral("Winner announcement")}},
+                      Sample{"diwali-blue.svg", {QStringLiteral("Kandil and hanging diyas")}},
+                      Sample{"ofrenda-flame.svg", {QStringLiteral("Candlelit calavera")}},
                       Sample{"flame-frames.png", {QStringLiteral("Diwali")}},
                       Sample{
                           "Turntables/ribbon-gift.webp",
