@@ -6,6 +6,7 @@
 #include "scenes/ChristmasSnow.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/SceneRegistry.h"
+#include "scenes/StillPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,9 @@ TEST_P(WarmLightScene, ReduceMotionHoldsTheFrameAtOneAndAHalfSeconds) {
     EXPECT_EQ(render(view, still, 47), early);
     // The snow layer freezes at its own still time, so only a scene without one shows exactly
     // its 1.5-second frame.
-    if (SceneRegistry::traits(GetParam()).snow == SnowLayer::none)
+    if (SceneRegistry::traits(GetParam()).snow == SnowLayer::none) {
         EXPECT_EQ(render(view, runOf(GetParam()), 1.5), early);
+    }
 }
 
 // The string lights hang in front of the snow: the frame is the snow layer with the lights drawn
@@ -115,6 +117,35 @@ TEST(StringLights, DrawnOverTheSnowLayerAndWithoutIt) {
         }
     EXPECT_GT(bulbs, 2000);
     EXPECT_GT(flakesLeftOut, 200) << "the snow layer draws where the lights alone leave clear";
+}
+
+// The strands' wires are copied from pictures made once; they must match the wires drawn each
+// frame, whole to their round caps, along all three edges and at any canvas size.
+TEST(StringLights, WiresFromStillPicturesMatchTheWiresDrawn) {
+    const PlaybackFrame frame = runOf(SceneID::christmasLights).frameAt(2.5);
+    for (QSize size : {QSize(960, 550), QSize(1333, 700)}) {
+        auto lights = [&](bool pictures) {
+            setStillPicturesEnabled(pictures);
+            QImage img(size, QImage::Format_ARGB32_Premultiplied);
+            const SurfaceEnvironment env;
+            FrameCanvas canvas;
+            Surface s = canvas.begin(img, &env);
+            SceneRegistry::paint(s, QSizeF(size), frame.artwork);
+            canvas.end();
+            setStillPicturesEnabled(true);
+            return img;
+        };
+        const QImage drawn = lights(false), copied = lights(true);
+        int largest = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = copied.pixel(x, y);
+                largest =
+                    std::max({largest, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                              std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(largest, 2) << size.width() << "x" << size.height();
+    }
 }
 
 std::string nameOf(const ::testing::TestParamInfo<SceneID>& info) {
