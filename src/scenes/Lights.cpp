@@ -161,7 +161,6 @@ void Lights::christmasLights(Surface context) const {
         const int offset = offsets[edge];
         const int n = std::max(int(std::lround(length / 145)), 1);
         const double a = length / n;
-        // The wire never moves: stroked once into a picture and copied after that.
         auto wires = [&](Surface& s) {
             Path wire, shine;
             wire.moveTo(0, 6);
@@ -173,8 +172,10 @@ void Lights::christmasLights(Surface context) const {
             s.stroke(wire, Color::black(), roundStroke(2.4));
             s.stroke(shine, Color::rgb255(89, 97, 92), roundStroke(0.75));
         };
-        drawStill(strand, {}, QStringLiteral("string-light wire|%1|%2").arg(edge).arg(length),
-                  QRectF(-2, 3, length + 4, 20), wires);
+        // The wires never move, and a stroke as long as the screen is costly to rasterise
+        // (most of the strands' frame time): each is drawn once and copied after that.
+        drawStill(strand, {}, QStringLiteral("string wire|%1").arg(length, 0, 'g', 17),
+                  QRectF(-2, 2, length + 4, 18), wires);
 
         const int m = std::max(int(std::floor(length / 30)), 4);
         for (int j = 0; j < m; ++j) {
