@@ -117,7 +117,10 @@ void AccountSettings::askToReset() {
     confirm->setInformativeText(QStringLiteral(
         "Playback stops, and every saved name, amount, caption and setting is cleared."));
     confirm->setWindowModality(Qt::WindowModal);
-    confirm->setStyleSheet(QStringLiteral("QLabel { min-width: 300px; }"));
+    // Room for the message without stretching the icon's label; the title reads as a title.
+    confirm->setStyleSheet(
+        QStringLiteral("QLabel#qt_msgbox_label { min-width: 300px; font-weight: bold; }"
+                       "QLabel#qt_msgbox_informativelabel { min-width: 300px; }"));
     QPushButton* cancel = confirm->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* wipe =
         confirm->addButton(QStringLiteral("Reset app"), QMessageBox::DestructiveRole);

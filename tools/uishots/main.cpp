@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     shot(tray.menu(), "18-tray-playing");
     desktop.stop();
     settle();
+    tray.menu()->adjustSize();
     shot(tray.menu(), "17-tray-idle");
     select("Winner announcement");
     model.setTiming(Timing::after);
