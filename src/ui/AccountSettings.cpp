@@ -108,6 +108,24 @@ bool AccountSettings::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+bool AccountSettings::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        fitHeight();
+    return handled;
+}
+
+void AccountSettings::fitHeight() {
+    // The fixed width keeps Qt from sizing the sheet; its wrapped texts, the permission panel's
+    // among them, need the height they take at that width whenever they change.
+    QLayout* l = layout();
+    if (!l || !l->hasHeightForWidth())
+        return;
+    const int h = l->totalHeightForWidth(width());
+    if (h > 0 && h != height())
+        resize(width(), h);
+}
+
 void AccountSettings::askToReset() {
     if (confirm)
         return;

@@ -181,6 +181,12 @@ int main(int argc, char** argv) {
     shot(tray.menu(), "19-tray-scheduled");
     desktop.stop();
 
+    // The two panels that belong to the decorations: the menorah's note and the snow permission.
+    select("Hanukkah lights");
+    shot(&gallery, "22-menorah");
+    select("Snowfall");
+    shot(&gallery, "23-dock-snow");
+
     desktop.setShowingAccount(true);
     settle(100);
     if (AccountSettings* sheet = gallery.accountSheet()) {
