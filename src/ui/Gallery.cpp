@@ -59,6 +59,8 @@ public:
         return QSize(int(fm.horizontalAdvance(text()) + 10 + 40),
                      int(std::ceil(fm.height() + 10 + IsometricButtonStyle::depth)));
     }
+    // A long name is elided rather than widening the sidebar past its fixed width.
+    QSize minimumSizeHint() const override { return QSize(60, sizeHint().height()); }
 
 protected:
     void paintLabel(QPainter& p, const QRectF& face, const QColor& color) override {

@@ -288,6 +288,25 @@ TEST_F(WidgetsFixture, ScheduleTurnsOffWhenTheChosenTimePassesWhileWaiting) {
     EXPECT_FALSE(w.gallery.primaryButton()->isEnabled());
 }
 
+TEST_F(WidgetsFixture, OpenCollectionsStayInsideTheSidebar) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    for (auto* group : w.gallery.findChildren<SidebarDisclosure*>())
+        if (group->objectName().startsWith(QStringLiteral("collection:")))
+            group->setExpanded(true);
+    QTest::qWait(20);
+    auto* sidebar = child<QWidget>(&w.gallery, "sidebar");
+    ASSERT_EQ(sidebar->width(), 238);
+    // Every row, long scene names included, ends inside the sidebar's list, whose scroll bar
+    // leaves it a few points narrower than the sidebar.
+    for (auto* row : sidebar->findChildren<IsometricButton*>()) {
+        if (!row->isVisible() || row->objectName() == QLatin1String("accountButton"))
+            continue;
+        const int right = row->mapTo(sidebar, QPoint(row->width(), 0)).x();
+        EXPECT_LE(right, 238 - 8) << row->objectName().toStdString();
+    }
+}
+
 TEST_F(WidgetsFixture, ShortWindowScrollsWithAFixedPreview) {
     MemorySettingsStore store;
     Window w(f, store);
