@@ -288,6 +288,21 @@ TEST_F(WidgetsFixture, ScheduleTurnsOffWhenTheChosenTimePassesWhileWaiting) {
     EXPECT_FALSE(w.gallery.primaryButton()->isEnabled());
 }
 
+TEST_F(WidgetsFixture, TheAllDisplaysToggleShowsWhetherItIsOn) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    auto* toggle = child<IsometricButton>(&w.gallery, "allDisplays");
+    ASSERT_NE(toggle, nullptr);
+    const QImage off = toggle->grab().toImage();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(w.desktop.allDisplays());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Playing on all displays"));
+    EXPECT_NE(toggle->grab().toImage(), off);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(w.desktop.allDisplays());
+    EXPECT_EQ(toggle->grab().toImage(), off);
+}
+
 TEST_F(WidgetsFixture, OpenCollectionsStayInsideTheSidebar) {
     MemorySettingsStore store;
     Window w(f, store);
