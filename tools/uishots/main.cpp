@@ -174,9 +174,11 @@ int main(int argc, char** argv) {
     select("Winner announcement");
     model.setTiming(Timing::after);
     model.setSeconds(600);
+    desktop.setAllDisplays(true); // the toggle's on state
     model.pressPrimary();
     settle();
     shot(&gallery, "16-scheduled");
+    desktop.setAllDisplays(false);
     tray.menu()->adjustSize();
     shot(tray.menu(), "19-tray-scheduled");
     desktop.stop();
