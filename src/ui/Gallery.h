@@ -76,6 +76,7 @@ private:
     QLabel* status = nullptr;
     QPointer<AccountSettings> sheet;
     QTimer* calendarWatch;
+    QTimer* startTimeWatch;
     QString calendarKey;
     bool scrolls = false;
 };
