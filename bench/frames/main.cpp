@@ -34,7 +34,7 @@ namespace {
 const char usage[] =
     "usage: bench_frames [--frames N | --play] [--scene NAME | --stress] [--level LEVEL]\n"
     "       bench_frames --check [--scene NAME] [--save DIR]\n"
-    "       bench_frames --scene NAME --minutes M\n"
+    "       bench_frames --scene NAME --minutes M [--preview]\n"
     "\n"
     "  --frames N      measured frames per row (default 240, at least 20); ten more warm up\n"
     "  --scene NAME    only this scene (its raw name, e.g. \"Golden confetti throw\")\n"
@@ -51,6 +51,8 @@ const char usage[] =
     "                  the run, each drawn right after a jump in time)\n"
     "  --minutes M     plays M minutes of --scene at its frame rate (1920x1080) and prints the\n"
     "                  heap after the first second and at the end (memory must stay flat)\n"
+    "  --preview       with --minutes: plays the scene as the gallery's preview loops it (a\n"
+    "                  timed scene starts over with a new seed each loop)\n"
     "\n"
     "Frame time is the CPU time of the drawing thread; median and 95th percentile. \"all p95\"\n"
     "is the CPU time of every thread of the process over the frame.\n";
@@ -216,12 +218,13 @@ Stats timeStress(int count, QSize size, int frames) {
 }
 
 // Plays `minutes` of the scene frame by frame, as a long run does.
-void longRun(SceneID scene, double minutes) {
+void longRun(SceneID scene, double minutes, bool preview) {
     QImage target(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
     PlaybackView view;
     Playback p;
     p.scene = scene;
     p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    p.preview = preview;
     const double fps = frameRate(scene);
     const long long frames = static_cast<long long>(minutes * 60 * fps);
     long long start = 0, minute = 0, peak = 0;
@@ -238,14 +241,16 @@ void longRun(SceneID scene, double minutes) {
             minute = heap;
         peak = std::max(peak, heap);
     }
+    // Read before printing: the first print allocates the output buffer.
+    const long long end = heapBytes();
     std::printf(
-        "%s: %.1f simulated minutes, %lld frames at %.0f/s, 1920x1080, %.2f ms CPU a frame\n",
-        rawValue(scene).toUtf8().constData(), minutes, frames, fps,
+        "%s%s: %.1f simulated minutes, %lld frames at %.0f/s, 1920x1080, %.2f ms CPU a frame\n",
+        rawValue(scene).toUtf8().constData(), preview ? " (preview)" : "", minutes, frames, fps,
         (cpuMs() - c0) / double(std::max(frames, 1LL)));
     // Caches fill during the first loops of a clip; after that the heap must stay put.
     std::printf("heap after 1 s %lld bytes, after 1 min %lld bytes, at the end %lld bytes, peak "
                 "%lld bytes\n",
-                start, minute, heapBytes(), peak);
+                start, minute, end, peak);
 }
 
 // How far the fast paths' pixels are from the reference rasteriser's, per channel.
@@ -358,7 +363,7 @@ int main(int argc, char** argv) {
     int frames = 240;
     QString only;
     double minutes = 0;
-    bool stressOnly = false, check = false, play = false;
+    bool stressOnly = false, check = false, play = false, preview = false;
     int pieces = 0;
     QString saveDir;
     const QStringList args = app.arguments();
@@ -379,6 +384,8 @@ int main(int argc, char** argv) {
             stressOnly = true;
         } else if (a == u"--play") {
             play = true;
+        } else if (a == u"--preview") {
+            preview = true;
         } else if (a == u"--frames" && hasValue) {
             frames = std::max(20, args[++i].toInt());
         } else if (a == u"--scene" && hasValue) {
@@ -416,7 +423,7 @@ int main(int argc, char** argv) {
             if (minutes > 0) {
                 for (SceneID scene : Scenes::allCases())
                     if (rawValue(scene) == only) {
-                        longRun(scene, minutes);
+                        longRun(scene, minutes, preview);
                         return 0;
                     }
                 std::fprintf(stderr, "bench_frames: --minutes needs --scene NAME\n");

@@ -72,6 +72,8 @@ void Mixer::post(const Command& command) {
         overflow.pop_front();
     if (!overflow.empty() || !commands.push(command))
         overflow.push_back(command);
+    if (onCommand)
+        onCommand();
 }
 
 void Mixer::collect() {
@@ -79,8 +81,11 @@ void Mixer::collect() {
         clips[*voice].reset();
         freeList.push_back(*voice);
     }
+    const bool waiting = !overflow.empty();
     while (!overflow.empty() && commands.push(overflow.front()))
         overflow.pop_front();
+    if (waiting && onCommand)
+        onCommand();
 }
 
 int Mixer::createVoice(std::shared_ptr<const AudioClip> clip) {
@@ -288,9 +293,13 @@ void Mixer::render(float* out, int frames) {
         apply(*command);
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
     const std::int64_t blockStart = frame_.load(std::memory_order_relaxed);
+    bool nothing = true;
     for (int i = 0; i < maxVoices; ++i)
-        if (voices[i].data)
+        if (voices[i].data) {
             renderVoice(i, out, frames, blockStart);
+            nothing = nothing && voices[i].state == Voice::State::idle;
+        }
+    quiet = nothing;
     for (std::ptrdiff_t s = 0; s < static_cast<std::ptrdiff_t>(frames) * channels; ++s)
         out[s] = std::clamp(out[s], -1.0f, 1.0f);
     frame_.store(blockStart + frames, std::memory_order_release);

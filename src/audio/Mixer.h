@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     // Takes back voices the audio thread has let go of; called by every control method too.
     void collect();
     int freeVoices() const { return static_cast<int>(freeList.size()); }
+    // Called after each command is queued, so that an audio thread resting while nothing plays
+    // can wake for it. Set once, before any command is sent.
+    void setOnCommand(std::function<void()> wake) { onCommand = std::move(wake); }
 
     // --- Any thread ---
     // Frames rendered so far: the device clock.
@@ -74,6 +78,9 @@ public:
     // --- Audio thread ---
     // Mixes `frames` interleaved stereo frames into `out` (overwritten) and advances the clock.
     void render(float* out, int frames);
+    // Nothing to render until a command comes: the last block left every voice idle and no
+    // command waits. Rendering on would only produce silence.
+    bool silent() const { return quiet && commands.empty(); }
 
 private:
     enum class Op : std::uint8_t { attach, release, loops, volume, pan, rate, play, stop };
@@ -99,6 +106,8 @@ private:
 
     // Shared.
     SpscQueue<Command, 1024> commands;
+    std::function<void()> onCommand;
+    bool quiet = true; // audio thread: no voice played, waited or stopped in the last block
     SpscQueue<int, 256> released; // voices the audio thread let go of
     std::unique_ptr<std::atomic<std::uint32_t>[]> ended;
     std::atomic<std::int64_t> frame_{0};

@@ -53,37 +53,49 @@ bool usableSvgSize(double w, double h) {
     return w > 0 && h > 0 && w <= maxSvgSide && h <= maxSvgSide;
 }
 
-// Size of an SVG document from its root element only (width/height, else the viewBox).
+// Size of an SVG document from its root element (width/height, else the viewBox). The rest of
+// the document is read too: a file cut short would otherwise pass as artwork here and then fail
+// when drawn, leaving a scene with the parts around a picture that never comes.
 std::optional<QSizeF> svgSize(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     QXmlStreamReader xml(&f);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() != u"svg")
+    auto rootSize = [&]() -> std::optional<QSizeF> {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() != u"svg")
+                return std::nullopt;
+            const auto attrs = xml.attributes();
+            const auto w = svgLength(attrs.value(QLatin1String("width")));
+            const auto h = svgLength(attrs.value(QLatin1String("height")));
+            if (w && h)
+                return usableSvgSize(*w, *h) ? std::optional(QSizeF(*w, *h)) : std::nullopt;
+            const auto parts = attrs.value(QLatin1String("viewBox"))
+                                   .toString()
+                                   .simplified()
+                                   .replace(u',', u' ')
+                                   .split(u' ');
+            if (parts.size() == 4) {
+                bool ok1 = false, ok2 = false;
+                const double vw = parts[2].toDouble(&ok1);
+                const double vh = parts[3].toDouble(&ok2);
+                if (ok1 && ok2 && usableSvgSize(vw, vh))
+                    return QSizeF(vw, vh);
+            }
             return std::nullopt;
-        const auto attrs = xml.attributes();
-        const auto w = svgLength(attrs.value(QLatin1String("width")));
-        const auto h = svgLength(attrs.value(QLatin1String("height")));
-        if (w && h)
-            return usableSvgSize(*w, *h) ? std::optional(QSizeF(*w, *h)) : std::nullopt;
-        const auto parts = attrs.value(QLatin1String("viewBox"))
-                               .toString()
-                               .simplified()
-                               .replace(u',', u' ')
-                               .split(u' ');
-        if (parts.size() == 4) {
-            bool ok1 = false, ok2 = false;
-            const double vw = parts[2].toDouble(&ok1);
-            const double vh = parts[3].toDouble(&ok2);
-            if (ok1 && ok2 && usableSvgSize(vw, vh))
-                return QSizeF(vw, vh);
         }
         return std::nullopt;
-    }
-    return std::nullopt;
+    };
+    const auto size = rootSize();
+    if (!size)
+        return std::nullopt;
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        return std::nullopt;
+    return size;
 }
 
 std::optional<QSize> webpSize(const QString& path) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -95,7 +96,8 @@ bool discoLook(LottieClip clip) {
 
 // --- ClipAnimation -------------------------------------------------------------------------------
 
-ClipAnimation::ClipAnimation(std::unique_ptr<rlottie::Animation> a) : animation(std::move(a)) {}
+ClipAnimation::ClipAnimation(std::unique_ptr<rlottie::Animation> a)
+    : animation(std::move(a)), buffers(std::make_shared<FrameBuffers>()) {}
 ClipAnimation::~ClipAnimation() = default;
 
 std::unique_ptr<ClipAnimation> ClipAnimation::fromJson(const QByteArray& json,
@@ -179,63 +181,207 @@ QRect ClipAnimation::placement(double headroom, QSize pixels) const {
     return {(pixels.width() - w) / 2, top + (available - h) / 2, w, h};
 }
 
-QImage ClipAnimation::frameImage(int index, QSize size) {
+// Buffers for the frames handed out but not kept: a frame is 1 to 8 MB, and a fresh allocation of
+// that size comes back from the system as pages that fault in one by one on every frame. A
+// buffer goes back to the pool when the last image using it goes, on whatever thread that is.
+struct ClipAnimation::FrameBuffers {
+    QMutex mutex;
+    std::size_t capacity = 0;
+    std::vector<std::unique_ptr<uchar[]>> free;
+
+    struct Loan {
+        std::shared_ptr<FrameBuffers> pool;
+        std::unique_ptr<uchar[]> data;
+        std::size_t capacity;
+    };
+
+    static void giveBack(void* info) {
+        std::unique_ptr<Loan> loan(static_cast<Loan*>(info));
+        FrameBuffers& pool = *loan->pool;
+        QMutexLocker lock(&pool.mutex);
+        if (loan->capacity == pool.capacity && pool.free.size() < 3)
+            pool.free.push_back(std::move(loan->data));
+    }
+
+    // An uninitialised image of `size`, at most `capacity` bytes, from a kept buffer if one is
+    // free.
+    static QImage take(const std::shared_ptr<FrameBuffers>& pool, QSize size,
+                       std::size_t capacity) {
+        const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+        if (size.isEmpty() || bytes > capacity)
+            return {};
+        auto loan = std::make_unique<Loan>(Loan{pool, nullptr, capacity});
+        {
+            QMutexLocker lock(&pool->mutex);
+            if (pool->capacity != capacity) {
+                pool->capacity = capacity;
+                pool->free.clear();
+            }
+            if (!pool->free.empty()) {
+                loan->data = std::move(pool->free.back());
+                pool->free.pop_back();
+            }
+        }
+        if (!loan->data)
+            loan->data.reset(new (std::nothrow) uchar[capacity]);
+        if (!loan->data)
+            return {};
+        uchar* bits = loan->data.get();
+        QImage image(bits, size.width(), size.height(), qsizetype(size.width()) * 4,
+                     QImage::Format_ARGB32_Premultiplied, &FrameBuffers::giveBack, loan.get());
+        if (image.isNull())
+            return {};
+        loan.release(); // the image owns it now
+        return image;
+    }
+};
+
+namespace {
+
+// The smallest rectangle holding every pixel that is not fully clear.
+QRect drawnRect(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    };
+    auto rowIsClear = [&](int y) {
+        const std::uint32_t* p = row(y);
+        std::uint32_t any = 0;
+        for (int x = 0; x < w; ++x)
+            any |= p[x];
+        return any == 0;
+    };
+    int top = 0, bottom = h - 1;
+    while (top < h && rowIsClear(top))
+        ++top;
+    if (top == h)
+        return {};
+    while (bottom > top && rowIsClear(bottom))
+        --bottom;
+    // Only the columns outside what is already known need looking at; clear runs are skipped
+    // eight pixels at a time.
+    auto clear8 = [](const std::uint32_t* p) {
+        return (p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) == 0;
+    };
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint32_t* p = row(y);
+        int x = 0;
+        while (x + 8 <= left && clear8(p + x))
+            x += 8;
+        for (; x < left; ++x)
+            if (p[x]) {
+                left = x;
+                break;
+            }
+        x = w;
+        while (x - 8 > right && clear8(p + x - 8))
+            x -= 8;
+        for (--x; x > right; --x)
+            if (p[x]) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
     if (size != cachedSize) {
         cachedSize = size;
-        cachedFrames.clear();
-        const qint64 loopBytes = qint64(size.width()) * size.height() * 4 * totalFrames();
-        if (loopBytes <= frameCacheBytes)
-            cachedFrames.resize(std::size_t(totalFrames()));
+        cachedFrames.assign(std::size_t(totalFrames()), Cut{});
+        cachedTotal = 0;
+        scratch = QImage();
+        scratchDrawn = {};
     }
-    if (index < int(cachedFrames.size()) && !cachedFrames[std::size_t(index)].isNull())
+    if (index < int(cachedFrames.size()) && !cachedFrames[std::size_t(index)].image.isNull())
         return cachedFrames[std::size_t(index)];
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    image.fill(0);
-    rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(image.bits()),
-                             std::size_t(image.width()), std::size_t(image.height()),
-                             std::size_t(image.bytesPerLine()));
+    if (scratch.size() != size) {
+        scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (scratch.isNull())
+            return {};
+        scratch.fill(0);
+    } else if (!scratchDrawn.isEmpty()) {
+        // Everything outside the last frame's drawn rectangle is still clear.
+        for (int y = scratchDrawn.top(); y <= scratchDrawn.bottom(); ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(scratch.scanLine(y)) + scratchDrawn.x(),
+                        scratchDrawn.width(), 0u);
+    }
+    rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(scratch.bits()),
+                             std::size_t(scratch.width()), std::size_t(scratch.height()),
+                             std::size_t(scratch.bytesPerLine()));
     animation->renderSync(std::size_t(index), surface, true);
     ++rendered;
-    if (index < int(cachedFrames.size()))
-        cachedFrames[std::size_t(index)] = image;
-    return image;
+    QRect drawn = drawnRect(scratch);
+    scratchDrawn = drawn;
+    if (drawn.isEmpty()) // nothing drawn: one clear pixel stands for the frame
+        drawn = QRect(0, 0, 1, 1);
+    const qint64 bytes = qint64(drawn.width()) * drawn.height() * 4;
+    const bool keep = index < int(cachedFrames.size()) && cachedTotal + bytes <= frameCacheBytes;
+    Cut cut{keep ? scratch.copy(drawn) : copyOut(scratch, drawn), drawn.topLeft()};
+    if (cut.image.isNull())
+        return {};
+    if (keep) {
+        cachedTotal += cut.image.sizeInBytes();
+        cachedFrames[std::size_t(index)] = cut;
+    }
+    return cut;
+}
+
+QImage ClipAnimation::copyOut(const QImage& source, const QRect& part) {
+    // Every buffer holds a whole placed frame, so that any frame's cut fits any buffer.
+    const std::size_t capacity =
+        std::size_t(cachedSize.width()) * std::size_t(cachedSize.height()) * 4;
+    QImage out = FrameBuffers::take(buffers, part.size(), capacity);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(out.scanLine(y), source.constScanLine(part.y() + y) + part.x() * 4,
+                    std::size_t(part.width()) * 4);
+    return out;
 }
 
 qint64 ClipAnimation::cachedBytes() const {
-    qint64 bytes = 0;
-    for (const QImage& frame : cachedFrames)
-        bytes += frame.sizeInBytes();
-    return bytes;
+    return cachedTotal;
 }
 
 void ClipAnimation::dropCachedFrames() {
     cachedSize = {};
     cachedFrames.clear();
+    cachedTotal = 0;
+    scratch = QImage();
+    scratchDrawn = {};
 }
 
 ClipFrame ClipAnimation::render(const ClipState& state, bool disco) {
     ClipFrame frame;
     frame.state = state;
-    frame.rect = placement(state.headroom, state.pixels);
-    if (frame.rect.isEmpty())
+    frame.placed = placement(state.headroom, state.pixels);
+    if (frame.placed.isEmpty())
         return frame;
-    QImage image = frameImage(frameAt(state.elapsed), frame.rect.size());
-    if (image.isNull())
+    Cut cut = frameImage(frameAt(state.elapsed), frame.placed.size());
+    if (cut.image.isNull())
         return frame;
     if (disco) {
-        // The light changes every frame; writing detaches a kept frame, so it stays unlit.
-        applyDiscoLight(image, state.elapsed);
+        // The light changes every frame: a kept frame is lit in a copy, so it stays unlit.
+        if (!cut.image.isDetached())
+            cut.image = copyOut(cut.image, cut.image.rect());
+        if (cut.image.isNull())
+            return frame;
+        applyDiscoLight(cut.image, state.elapsed, cut.offset, frame.placed.size());
     }
-    frame.image = std::move(image);
+    frame.rect = QRect(frame.placed.topLeft() + cut.offset, cut.image.size());
+    frame.image = std::move(cut.image);
     return frame;
 }
 
-void applyDiscoLight(QImage& img, double t) {
+void applyDiscoLight(QImage& img, double t, QPoint origin, QSize frameSize) {
     if (img.isNull() || img.format() != QImage::Format_ARGB32_Premultiplied)
         return;
-    const int W = img.width(), H = img.height();
+    const int W = frameSize.width(), H = frameSize.height();
+    const int w = img.width(), h = img.height(), x0 = origin.x(), y0 = origin.y();
     struct Spot {
         double x, y, r, g, b;
     };
@@ -254,37 +400,57 @@ void applyDiscoLight(QImage& img, double t) {
     const int cell = std::max(6, std::min(W, H) / 24);
     // A round Gaussian spot is the product of a column and a row falloff, so the exponentials are
     // taken once per column and row instead of once per pixel.
-    std::vector<float> columns(std::size_t(3 * W));
+    std::vector<float> columns(std::size_t(3 * w));
     for (int k = 0; k < 3; ++k)
-        for (int x = 0; x < W; ++x) {
-            const double dx = x - spots[k].x;
-            columns[std::size_t(k * W + x)] = float(std::exp(-dx * dx * inv));
+        for (int x = 0; x < w; ++x) {
+            const double dx = x0 + x - spots[k].x;
+            columns[std::size_t(k * w + x)] = float(std::exp(-dx * dx * inv));
         }
-    for (int y = 0; y < H; ++y) {
-        std::array<float, 3> rowFalloff{};
-        for (int k = 0; k < 3; ++k) {
-            const double dy = y - spots[k].y;
-            rowFalloff[k] = float(std::exp(-dy * dy * inv));
+    const float* c0 = columns.data();
+    const float* c1 = c0 + w;
+    const float* c2 = c1 + w;
+    for (int y = 0; y < h; ++y) {
+        const int Y = y0 + y;
+        // Each spot's row falloff, times its colour and the light's strength.
+        std::array<std::array<float, 3>, 3> k{};
+        for (int s = 0; s < 3; ++s) {
+            const double dy = Y - spots[s].y;
+            const float f = float(0.45 * std::exp(-dy * dy * inv));
+            k[s] = {float(spots[s].r) * f, float(spots[s].g) * f, float(spots[s].b) * f};
         }
-        const bool sparkleRow = y % cell < 2;
         QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < W; ++x) {
+        if (Y % cell >= 2) {
+            // No sparkles on this row: one branch-free pass the compiler can vectorise. A clear
+            // pixel stays clear, since every channel is held to its alpha.
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = row[x];
+                const int a = int(p >> 24);
+                const float fa = float(a);
+                const float lr = c0[x] * k[0][0] + c1[x] * k[1][0] + c2[x] * k[2][0];
+                const float lg = c0[x] * k[0][1] + c1[x] * k[1][1] + c2[x] * k[2][1];
+                const float lb = c0[x] * k[0][2] + c1[x] * k[1][2] + c2[x] * k[2][2];
+                const int r = std::min(int(0.8f * float((p >> 16) & 0xff) + fa * lr + 0.5f), a);
+                const int g = std::min(int(0.8f * float((p >> 8) & 0xff) + fa * lg + 0.5f), a);
+                const int b = std::min(int(0.8f * float(p & 0xff) + fa * lb + 0.5f), a);
+                row[x] = std::uint32_t(a) << 24 | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 |
+                         std::uint32_t(b);
+            }
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
             const QRgb p = row[x];
             const int a = qAlpha(p);
             if (a == 0)
                 continue;
-            float lr = 0, lg = 0, lb = 0;
-            for (int k = 0; k < 3; ++k) {
-                const float w = columns[std::size_t(k * W + x)] * rowFalloff[k];
-                lr += float(spots[k].r) * w;
-                lg += float(spots[k].g) * w;
-                lb += float(spots[k].b) * w;
-            }
+            const float lr = c0[x] * k[0][0] + c1[x] * k[1][0] + c2[x] * k[2][0];
+            const float lg = c0[x] * k[0][1] + c1[x] * k[1][1] + c2[x] * k[2][1];
+            const float lb = c0[x] * k[0][2] + c1[x] * k[1][2] + c2[x] * k[2][2];
+            const int X = x0 + x;
             float sparkle = 0;
-            if (sparkleRow && x % cell < 2 && hash01(x / cell, y / cell, tick) < 0.04)
-                sparkle = 1;
+            if (X % cell < 2 && hash01(X / cell, Y / cell, tick) < 0.04)
+                sparkle = 0.9f;
             auto mix = [&](int c, float light) {
-                const float v = 0.8f * c + a * (0.45f * light + 0.9f * sparkle);
+                const float v = 0.8f * c + a * (light + sparkle);
                 return std::clamp(int(v + 0.5f), 0, a);
             };
             row[x] = qRgba(mix(qRed(p), lr), mix(qGreen(p), lg), mix(qBlue(p), lb), a);

@@ -39,11 +39,14 @@ struct ClipState {
     bool operator==(const ClipState&) const = default;
 };
 
-// One rendered frame: `image` goes at `rect` within a view of `state.pixels`.
+// One rendered frame: `image` goes at `rect` within a view of `state.pixels`. The clip is placed
+// at `placed`; `rect` is the part of it that holds the character's pixels (a frame is kept cut to
+// what it draws, so that a whole loop fits its budget and the light touches only the character).
 struct ClipFrame {
     ClipState state;
     QImage image; // ARGB32 premultiplied
     QRect rect;
+    QRect placed;
 };
 
 // A parsed clip. Not safe for concurrent use: one render at a time.
@@ -65,8 +68,8 @@ public:
     // Null when the view is empty or the headroom leaves no room.
     ClipFrame render(const ClipState& state, bool disco);
 
-    // A looping clip shows the same frames over and over: when a whole loop at the placed size
-    // fits in this many bytes, each frame is rendered once and kept until the size changes.
+    // A looping clip shows the same frames over and over: frames, cut to what they draw, are kept
+    // until the size changes, as long as they fit in this many bytes together.
     static constexpr qint64 frameCacheBytes = RenderCaches::budgets.clips;
     // Frames rendered by rlottie so far (tests and benchmarks watch this).
     int renderedFrames() const { return rendered; }
@@ -74,17 +77,32 @@ public:
     void dropCachedFrames();
 
 private:
+    struct Cut {
+        QImage image;  // the drawn part of the frame
+        QPoint offset; // where it sits in the placed frame
+    };
+    struct FrameBuffers;
     explicit ClipAnimation(std::unique_ptr<rlottie::Animation> animation);
-    QImage frameImage(int index, QSize size);
+    Cut frameImage(int index, QSize size);
+    // `part` of `source` in a pooled buffer.
+    QImage copyOut(const QImage& source, const QRect& part);
 
     std::unique_ptr<rlottie::Animation> animation;
     QSize cachedSize;
-    std::vector<QImage> cachedFrames; // by frame index; empty when a loop does not fit
+    std::vector<Cut> cachedFrames; // by frame index; a null image is a frame not kept
+    qint64 cachedTotal = 0;
+    QImage scratch; // rlottie draws here; reused so that a frame not kept allocates only its cut
+    QRect scratchDrawn; // what the last render left in `scratch`
+    std::shared_ptr<FrameBuffers> buffers;
     int rendered = 0;
 };
 
-// The disco lighting: moving coloured spots and sparkles over the character's pixels only.
-void applyDiscoLight(QImage& premultiplied, double seconds);
+// The disco lighting: moving coloured spots and sparkles over the character's pixels only. The
+// light is laid out over a frame of `frameSize` of which `premultiplied` is the part at `origin`.
+void applyDiscoLight(QImage& premultiplied, double seconds, QPoint origin, QSize frameSize);
+inline void applyDiscoLight(QImage& premultiplied, double seconds) {
+    applyDiscoLight(premultiplied, seconds, {}, premultiplied.size());
+}
 
 // The scheduling rules, independent of how frames are made. `render` starts one render and must
 // call `done(ok)` exactly once, later or at once, on the coordinator's thread.

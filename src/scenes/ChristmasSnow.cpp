@@ -1,5 +1,7 @@
 #include "scenes/ChristmasSnow.h"
 
+#include "scenes/Glow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -15,6 +17,7 @@ constexpr double stillGrowth = 0.7;
 
 void ChristmasSnow::christmasSnow(Surface context, std::span<const SnowLedge> ledges,
                                   bool heavy) const {
+    static const GlowSprite haloSprite(Color::white(1));
     const int count = std::max(20, static_cast<int>((heavy ? 100.0 : 44.0) * w / h));
     for (int i = 0; i < count; ++i) {
         const double g = unitHash(113LL * i + 395);
@@ -30,7 +33,12 @@ void ChristmasSnow::christmasSnow(Surface context, std::span<const SnowLedge> le
         const double y =
             fall * fract(unitHash(113LL * i + 79) + h * t * (0.081 * g + 0.042) / fall) - rho;
         const double a = 0.22 * g + 0.24;
-        context.halo(x, y, 1.7 * rho, Color::white(1, a));
+        // The flake's halo from a baked sprite: the same fade as a gradient fill, at a fraction of
+        // its cost for the dozens of flakes of every frame.
+        Surface glow = context;
+        glow.multiplyOpacity(a);
+        const double r = 1.7 * rho;
+        glow.draw(haloSprite.image(), QRectF(x - r, y - r, 2 * r, 2 * r));
         context.fill(Path::ellipse(QRectF(x - rho, y - 0.93 * rho, 2 * rho, 1.86 * rho)),
                      Color::white(1, 0.45 * g + 0.48));
     }

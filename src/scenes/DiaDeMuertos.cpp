@@ -138,20 +138,23 @@ void DiaDeMuertos::candleSkull(Surface context) const {
         const double F =
             1 + 0.075 * std::sin(3.9 * t + c.phase) + 0.045 * std::sin(6.1 * t + c.phase);
         const QPointF wick(1.3 * c.width * c.wick, 0.8 - H);
-        glow.draw(s, wick.x(), wick.y() - 0.7 * c.flameWidth, 3.4 * c.flameWidth, 0.42 * F);
-        {
-            // Drawn 1.3 times as wide as its aspect gives.
-            Surface body = s;
-            body.translateBy(0, -H / 2);
-            body.scaleBy(1.3, 1);
-            FestivalAssets::illustration(body, image, c.width);
-        }
+        // Drawn 1.3 times as wide as its aspect gives.
+        Surface body = s;
+        body.scaleBy(1.3, 1);
+        const double flameHeight = c.flameWidth * aspect(flame);
         Surface lit = s;
         lit.translateBy(wick.x(), wick.y());
         lit.rotate(0.065 * std::sin(2.4 * t + c.phase));
         lit.scaleBy(1, F);
-        lit.translateBy(0, -c.flameWidth * aspect(flame) / 2);
-        FestivalAssets::illustration(lit, flame, c.flameWidth);
+        // A candle or flame picture that cannot be decoded leaves the whole candle out, glow
+        // included, as if its file were missing.
+        const std::optional<Image> wax = image->image(body, QSizeF(c.width, H));
+        const std::optional<Image> fire = flame->image(lit, QSizeF(c.flameWidth, flameHeight));
+        if (!wax || !fire)
+            continue;
+        glow.draw(s, wick.x(), wick.y() - 0.7 * c.flameWidth, 3.4 * c.flameWidth, 0.42 * F);
+        body.draw(*wax, QRectF(-c.width / 2, -H, c.width, H));
+        lit.draw(*fire, QRectF(-c.flameWidth / 2, -flameHeight, c.flameWidth, flameHeight));
     }
 }
 

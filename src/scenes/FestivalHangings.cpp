@@ -362,9 +362,18 @@ void FestivalHangings::driftingPetals(Surface context, int count) const {
 void FestivalHangings::blossoms(Surface context) const {
     Surface branch = context;
     branch.rotate(0.009 * std::sin(0.36 * t));
+    // The branch image when it can be drawn; a file that is missing or cannot be decoded gets
+    // the drawn bough instead of a bare corner.
     const ArtworkAsset* image = scenery().branch;
-    if (!(aspect(image) > 0)) {
-        // No branch image: a drawn bough with twigs and blossoms stands in.
+    const double k = aspect(image);
+    Surface placed = branch;
+    placed.translateBy(108, 58);
+    const auto picture =
+        k > 0 ? image->image(placed, QSizeF(238, 238 / k)) : std::optional<Image>();
+    if (picture) {
+        placed.draw(*picture, QRectF(-119, -119 / k, 238, 238 / k));
+    } else {
+        // A drawn bough with twigs and blossoms.
         Path bough;
         bough.moveTo(-12, 136);
         bough.addCurve({221, 23}, {42, 83}, {141, 83});
@@ -390,8 +399,6 @@ void FestivalHangings::blossoms(Surface context) const {
             }
             blossom.fill(Path::ellipse(QRectF(-2, -2, 4, 4)), honey);
         }
-    } else {
-        placeImage(branch, image, 108, 58, 238);
     }
     driftingPetals(context, 56);
 }

@@ -136,6 +136,10 @@ void IndiaGarlands::diwaliPendant(Surface context, int j) const {
     Surface hang = context;
     hang.translateBy((j + 0.5) * w / 5, 0);
     hang.rotate(0.048 * std::sin(0.63 * t - 0.77 * j));
+    // A lamp whose picture cannot be decoded hangs nothing: no cord, glow or flame in mid-air.
+    const std::optional<Image> picture = image->image(hang, QSizeF(W, E));
+    if (!picture)
+        return;
     Path cord;
     cord.moveTo(0, 0);
     cord.addCurve({0, c + 0.7}, {0, c / 3}, {0, 0.67 * c});
@@ -152,7 +156,7 @@ void IndiaGarlands::diwaliPendant(Surface context, int j) const {
         tinted.addFilter(Filter::hueRotation(-pi / 5));
     else if (j == 4)
         tinted.addFilter(Filter::hueRotation(-29 * pi / 90));
-    place(tinted, image, x0, c + E / 2, W);
+    tinted.draw(*picture, QRectF(x0 - W / 2, c, W, E));
 
     if (p.hasWick) {
         Surface wick = hang;

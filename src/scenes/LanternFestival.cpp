@@ -126,10 +126,16 @@ void LanternFestival::festivalLanterns(Surface context, HangingLantern style) co
         cord.addCurve({0, I + 0.35}, {0, 0.35 * I}, {0, 0.8 * I});
         s.stroke(cord, cordColor, StrokeStyle(0.8));
 
-        // A lantern whose image is missing leaves its cord alone on the line.
+        // A lantern whose image is missing, or cannot be decoded, leaves its cord alone on the
+        // line: no glow with nothing to give it off.
         if (!asset || !(asset->size.width() > 0))
             continue;
         const double U = J * asset->size.height() / asset->size.width();
+        Surface image = s;
+        image.translateBy(0, I + U / 2);
+        const auto picture = asset->image(image, QSizeF(J, U));
+        if (!picture)
+            continue;
         const double F = 0.94 + 0.06 * std::sin(1.35 * t + i);
         const double lx = std::sin(L) * 0.035 * J;
         const double ly = I + list[which].lightCenter * U;
@@ -138,11 +144,7 @@ void LanternFestival::festivalLanterns(Surface context, HangingLantern style) co
             glow.scaleBy(1, lk.glowStretch);
             glow.halo(lx, ly / lk.glowStretch, 1.32 * J, lk.light.opacity(0.39 * F));
         }
-        {
-            Surface image = s;
-            image.translateBy(0, I + U / 2);
-            FestivalAssets::illustration(image, asset, J);
-        }
+        image.draw(*picture, QRectF(-J / 2, -U / 2, J, U));
         s.halo(lx, ly, 0.44 * J, warm.opacity(0.29 * F));
     }
 }

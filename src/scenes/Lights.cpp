@@ -8,6 +8,7 @@
 #include "scenes/Flame.h"
 #include "scenes/Glow.h"
 #include "scenes/SceneFamilies.h"
+#include "scenes/StillPicture.h"
 
 #include <algorithm>
 #include <array>
@@ -160,15 +161,21 @@ void Lights::christmasLights(Surface context) const {
         const int offset = offsets[edge];
         const int n = std::max(int(std::lround(length / 145)), 1);
         const double a = length / n;
-        Path wire, shine;
-        wire.moveTo(0, 6);
-        shine.moveTo(0, 5);
-        for (int k = 0; k < n; ++k) {
-            wire.addCurve({a * (k + 1), 6}, {a * k + 0.31 * a, 21}, {a * k + 0.69 * a, 21});
-            shine.addCurve({a * (k + 1), 5}, {a * k + 0.31 * a, 20}, {a * k + 0.69 * a, 20});
-        }
-        strand.stroke(wire, Color::black(), roundStroke(2.4));
-        strand.stroke(shine, Color::rgb255(89, 97, 92), roundStroke(0.75));
+        auto wires = [&](Surface& s) {
+            Path wire, shine;
+            wire.moveTo(0, 6);
+            shine.moveTo(0, 5);
+            for (int k = 0; k < n; ++k) {
+                wire.addCurve({a * (k + 1), 6}, {a * k + 0.31 * a, 21}, {a * k + 0.69 * a, 21});
+                shine.addCurve({a * (k + 1), 5}, {a * k + 0.31 * a, 20}, {a * k + 0.69 * a, 20});
+            }
+            s.stroke(wire, Color::black(), roundStroke(2.4));
+            s.stroke(shine, Color::rgb255(89, 97, 92), roundStroke(0.75));
+        };
+        // The wires never move, and a stroke as long as the screen is costly to rasterise
+        // (most of the strands' frame time): each is drawn once and copied after that.
+        drawStill(strand, {}, QStringLiteral("string wire|%1").arg(length, 0, 'g', 17),
+                  QRectF(-2, 2, length + 4, 18), wires);
 
         const int m = std::max(int(std::floor(length / 30)), 4);
         for (int j = 0; j < m; ++j) {

@@ -108,6 +108,24 @@ bool AccountSettings::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+bool AccountSettings::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        fitHeight();
+    return handled;
+}
+
+void AccountSettings::fitHeight() {
+    // The fixed width keeps Qt from sizing the sheet; its wrapped texts, the permission panel's
+    // among them, need the height they take at that width whenever they change.
+    QLayout* l = layout();
+    if (!l || !l->hasHeightForWidth())
+        return;
+    const int h = l->totalHeightForWidth(width());
+    if (h > 0 && h != height())
+        resize(width(), h);
+}
+
 void AccountSettings::askToReset() {
     if (confirm)
         return;
@@ -117,7 +135,10 @@ void AccountSettings::askToReset() {
     confirm->setInformativeText(QStringLiteral(
         "Playback stops, and every saved name, amount, caption and setting is cleared."));
     confirm->setWindowModality(Qt::WindowModal);
-    confirm->setStyleSheet(QStringLiteral("QLabel { min-width: 300px; }"));
+    // Room for the message without stretching the icon's label; the title reads as a title.
+    confirm->setStyleSheet(
+        QStringLiteral("QLabel#qt_msgbox_label { min-width: 300px; font-weight: bold; }"
+                       "QLabel#qt_msgbox_informativelabel { min-width: 300px; }"));
     QPushButton* cancel = confirm->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* wipe =
         confirm->addButton(QStringLiteral("Reset app"), QMessageBox::DestructiveRole);

@@ -34,8 +34,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void fitHeight();
+
     Desktop& desktop;
     IsometricButton* done;
     IsometricButton* reset;

@@ -284,6 +284,9 @@ void IsometricButton::paintEvent(QPaintEvent*) {
     }
     QPainterPath facePath;
     facePath.addRoundedRect(faceRest, r, r);
+    // A toggle drawn as a plain button shows that it is on with a tinted face.
+    if (face_ == Face::plain && isCheckable() && isChecked())
+        p.fillPath(facePath, mixAlpha(primary, enabled ? 0.12 : 0.06));
     if (surface.isValid())
         p.fillPath(facePath, press > 0 ? darker(surface, 0.08 * press) : surface);
     if (border.isValid() && enabled) {

@@ -96,6 +96,8 @@ public:
     void setExpanded(bool expanded);
 
     QSize sizeHint() const override;
+    // A long title is elided rather than widening the sidebar past its fixed width.
+    QSize minimumSizeHint() const override { return QSize(60, sizeHint().height()); }
 
 Q_SIGNALS:
     void expandedChanged(bool expanded);

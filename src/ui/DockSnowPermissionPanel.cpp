@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace jubrix {
 
@@ -29,8 +30,12 @@ DockSnowPermissionPanel::DockSnowPermissionPanel(SettingsStore& settings, bool i
     faded.setAlphaF(0.6f);
     secondary.setColor(QPalette::WindowText, faded);
     explanation->setPalette(secondary);
+    // The gallery sets its fonts in pixels, which leaves the point size unset.
     QFont caption = font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    if (caption.pixelSize() > 0)
+        caption.setPixelSize(std::max(1, int(std::lround(caption.pixelSize() * 0.85))));
+    else
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
     directions->setFont(caption);
     directions->setWordWrap(true);
     v->addWidget(title);
@@ -61,7 +66,8 @@ void DockSnowPermissionPanel::resizeEvent(QResizeEvent* event) {
     // the height they need at the width they got.
     bool grew = false;
     for (QLabel* label : {explanation, directions}) {
-        const int needed = label->heightForWidth(width());
+        // A label with no text has no height for a width (-1).
+        const int needed = std::max(0, label->heightForWidth(width()));
         grew = grew || needed > label->minimumHeight();
         label->setMinimumHeight(needed);
     }

@@ -59,6 +59,8 @@ public:
         return QSize(int(fm.horizontalAdvance(text()) + 10 + 40),
                      int(std::ceil(fm.height() + 10 + IsometricButtonStyle::depth)));
     }
+    // A long name is elided rather than widening the sidebar past its fixed width.
+    QSize minimumSizeHint() const override { return QSize(60, sizeHint().height()); }
 
 protected:
     void paintLabel(QPainter& p, const QRectF& face, const QColor& color) override {
@@ -152,7 +154,8 @@ void applyAppearance() {
 }
 
 Gallery::Gallery(GalleryModel& m, const QVariantMap& i, QWidget* parent)
-    : QWidget(parent), model_(m), info(i), calendarWatch(new QTimer(this)) {
+    : QWidget(parent), model_(m), info(i), calendarWatch(new QTimer(this)),
+      startTimeWatch(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Jubrix"));
     setObjectName(QStringLiteral("gallery"));
     setAutoFillBackground(true);
@@ -200,6 +203,10 @@ Gallery::Gallery(GalleryModel& m, const QVariantMap& i, QWidget* parent)
         if (s == Qt::ApplicationActive)
             model_.refreshFestivals(model_.clock().now(), QTimeZone::systemTimeZone());
     });
+    // A start time that passes while the window waits disables "Schedule" when it does.
+    startTimeWatch->setSingleShot(true);
+    startTimeWatch->setTimerType(Qt::PreciseTimer);
+    connect(startTimeWatch, &QTimer::timeout, this, &Gallery::refreshPlaybackRow);
     checkCalendar();
     refreshHeader();
     refreshPlaybackRow();
@@ -476,6 +483,13 @@ void Gallery::refreshPlaybackRow() {
     pal.setColor(QPalette::WindowText, scheduled ? GalleryModel::ink : secondaryInk());
     status->setPalette(pal);
     status->setText(model_.statusText());
+    if (const auto expires = model_.startTimeExpires()) {
+        // Hours ahead or more: look again within the hour rather than overflow the interval.
+        const qint64 ms = model_.clock().now().msecsTo(*expires) + 1;
+        startTimeWatch->start(int(std::min<qint64>(ms, 3600 * 1000)));
+    } else {
+        startTimeWatch->stop();
+    }
     QTimer::singleShot(0, this, &Gallery::arrangeDetail);
 }
 

@@ -80,6 +80,7 @@ private:
     QLabel* notice = nullptr;
     QPointer<AccountSettings> sheet;
     QTimer* calendarWatch;
+    QTimer* startTimeWatch;
     QString calendarKey;
     bool scrolls = false;
 };

@@ -3,6 +3,7 @@
 #include "content/Captions.h"
 #include "content/GalleryKeys.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace jubrix {
@@ -64,6 +65,14 @@ QString rawValue(Timing timing) {
 
 QString plainInteger(qint64 value) {
     return QString::number(value);
+}
+
+QString startTimeFormat(const QLocale& locale) {
+    // Some locales' short time carries seconds ("HH:mm:ss"); drop them with their separator.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?ss?"));
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(seconds);
+    return locale.dateFormat(QLocale::ShortFormat) + u" "_s + time.trimmed();
 }
 
 GalleryModel::GalleryModel(Desktop& desktop, SettingsStore& settings, const Clock& clock,
@@ -140,6 +149,11 @@ double GalleryModel::characterTopFraction() const {
     if (!main)
         return 0.04;
     return topClearance(*main) / std::max(main->frame.height(), 1.0);
+}
+
+QRectF GalleryModel::lampArea(QSizeF size) const {
+    const double strip = std::min(size.height(), characterTopFraction() * size.height());
+    return {0, strip, size.width(), size.height() - strip};
 }
 
 Playback GalleryModel::preview() const {
@@ -391,6 +405,12 @@ bool GalleryModel::captionTooLong() const {
 
 bool GalleryModel::startTimeInPast() const {
     return isAdjustable(scene_) && timing_ == Timing::at && selectedDate_ <= clock_.now();
+}
+
+std::optional<QDateTime> GalleryModel::startTimeExpires() const {
+    if (!isAdjustable(scene_) || timing_ != Timing::at || startTimeInPast())
+        return std::nullopt;
+    return selectedDate_;
 }
 
 bool GalleryModel::primaryEnabled() const {

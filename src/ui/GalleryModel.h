@@ -88,6 +88,9 @@ public:
     Playback preview() const;
     // Fraction of the preview's height kept clear for a menu bar of proportional size.
     double characterTopFraction() const;
+    // Where the menorah may stand in a preview of `size`: below a strip the height of the menu
+    // bar, as on the desktop. Dragging in the preview moves the lamp within this area's size.
+    QRectF lampArea(QSizeF size) const;
     PanelSections sections() const;
     // The desktop's reduce-motion preference, followed by the preview.
     void setReduceMotion(bool on);
@@ -137,6 +140,9 @@ public:
     // The caption's first line, second line or name is longer than the limit.
     bool captionTooLong() const;
     bool startTimeInPast() const;
+    // The instant the chosen start time passes and disables "Schedule" by the clock alone; none
+    // while the start mode is not "At time" or the time has passed already.
+    std::optional<QDateTime> startTimeExpires() const;
     bool primaryEnabled() const;
 
     // --- playback row
@@ -181,5 +187,8 @@ private:
 
 // The number shown as "%lld": plain digits, no grouping.
 QString plainInteger(qint64 value);
+
+// The start time picker's format: the locale's short date, hour and minute (no seconds).
+QString startTimeFormat(const QLocale& locale);
 
 } // namespace jubrix

@@ -59,9 +59,10 @@ void ScenePreview::renderNow() {
         image.setDevicePixelRatio(dpr);
     }
     if (showsLamp()) {
-        // The menorah where the desktop's stands, the preview being its area.
+        // The menorah where the desktop's stands, the preview being its desktop.
         image.fill(Qt::transparent);
-        const QRectF at = LampLayout::rect(model.desktop().lampPosition(), QRectF(rect()));
+        const QRectF at =
+            LampLayout::rect(model.desktop().lampPosition(), model.lampArea(QSizeF(size())));
         const QSize lampPixels(std::max(1, int(std::lround(at.width() * dpr))),
                                std::max(1, int(std::lround(at.height() * dpr))));
         if (lampImage.size() != lampPixels)
@@ -104,7 +105,7 @@ void ScenePreview::mouseMoveEvent(QMouseEvent* e) {
     if (!showsLamp())
         return;
     if (const auto delta = drag.moveTo(e->globalPosition()))
-        model.desktop().moveLamp(*delta, QSizeF(size()));
+        model.desktop().moveLamp(*delta, model.lampArea(QSizeF(size())).size());
 }
 
 void ScenePreview::mouseReleaseEvent(QMouseEvent* e) {

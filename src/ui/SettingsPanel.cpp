@@ -342,8 +342,7 @@ void SettingsPanel::addTiming() {
     when->setObjectName(QStringLiteral("startTime"));
     when->setAccessibleName(QStringLiteral("Start time"));
     when->setCalendarPopup(true);
-    when->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" ") +
-                           QLocale().timeFormat(QLocale::ShortFormat));
+    when->setDisplayFormat(startTimeFormat(QLocale()));
     QLabel* whenLabel = add(QStringLiteral("Start time"), when);
     connect(when, &QDateTimeEdit::dateTimeChanged, &model,
             [this](const QDateTime& d) { model.setSelectedDate(d); });
@@ -355,6 +354,13 @@ void SettingsPanel::addTiming() {
     connect(length, &SecondsControl::valueChanged, &model, &GalleryModel::setDuration);
 
     content->layout()->addWidget(gridBox);
+    // The label column is as wide as its widest label, shown or not, so that switching the start
+    // mode does not shift the controls sideways. Measured once the labels have the panel's font.
+    int labelWidth = 0;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (QLayoutItem* item = grid->itemAtPosition(r, 0); item && item->widget())
+            labelWidth = std::max(labelWidth, item->widget()->sizeHint().width());
+    grid->setColumnMinimumWidth(0, labelWidth);
     refreshers.push_back([this, group, delay, delayLabel, when, whenLabel, length] {
         if (auto* b = group->button(int(model.timing())); b && !b->isChecked())
             b->setChecked(true);
@@ -365,6 +371,10 @@ void SettingsPanel::addTiming() {
         when->setVisible(at);
         whenLabel->setVisible(at);
         delay->setValue(model.seconds());
+        if (when->dateTime() != model.selectedDate()) {
+            const QSignalBlocker quiet(when);
+            when->setDateTime(model.selectedDate().toLocalTime());
+        }
         length->setValue(model.duration());
     });
 }

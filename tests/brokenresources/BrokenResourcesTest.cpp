@@ -228,10 +228,16 @@ TEST_P(BrokenResource, IsLeftOutAsIfMissing) {
 }
 
 // One file per loader: vector artwork, the flame strip, a sprite sheet, a clip, the strokes file
-// and a sound.
+// and a sound; and artwork whose absence changes more than its own picture: a lantern's glows go
+// with it, Hanami draws its own branch in place of the image, and a hanging lamp's cord, glows and
+// flame and a candle's glow and flame go with their pictures.
 INSTANTIATE_TEST_SUITE_P(
     Sample, BrokenResource,
     ::testing::Values(Sample{"winner-drum.svg", {QStringLiteral("Winner announcement")}},
+                      Sample{"palace-octagon.svg", {QStringLiteral("Palace lanterns")}},
+                      Sample{"cherry-blossom-1.svg", {QStringLiteral("Hanami")}},
+                      Sample{"diwali-blue.svg", {QStringLiteral("Kandil and hanging diyas")}},
+                      Sample{"ofrenda-flame.svg", {QStringLiteral("Candlelit calavera")}},
                       Sample{"flame-frames.png", {QStringLiteral("Diwali")}},
                       Sample{
                           "Turntables/ribbon-gift.webp",

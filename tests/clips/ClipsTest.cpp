@@ -237,14 +237,19 @@ TEST_F(ClipFixture, RendersFramesThatMoveWithTime) {
     ASSERT_FALSE(middle.image.isNull());
     EXPECT_GE(start.rect.top(), 40) << "the headroom stays free";
     EXPECT_EQ(start.image.size(), start.rect.size());
-    const double x0 = redCentroid(start.image), x1 = redCentroid(middle.image);
+    EXPECT_EQ(start.placed, QRect(0, 50, 200, 100));
+    EXPECT_TRUE(start.placed.contains(start.rect));
+    // A frame is cut to the square it draws (16 units, 32 px, give or take its antialiased edge).
+    EXPECT_LE(start.rect.width(), 34);
+    EXPECT_LE(start.rect.height(), 34);
+    const double x0 = redCentroid(start.image) + start.rect.x() - start.placed.x();
+    const double x1 = redCentroid(middle.image) + middle.rect.x() - middle.placed.x();
     ASSERT_GT(x0, 0);
     ASSERT_GT(x1, 0);
     // 200 / 100 = 2 pixels per unit: x = 10 -> 20 px, x = 50 -> 100 px.
     EXPECT_NEAR(x0, 20, 3);
     EXPECT_NEAR(x1, 100, 3);
-    // Corners are transparent.
-    EXPECT_EQ(qAlpha(middle.image.pixel(0, 0)), 0);
+    EXPECT_NEAR(start.rect.center().y(), 50 + 50, 2);
 }
 
 TEST_F(ClipFixture, MissingOrBrokenClipsRenderNothing) {
@@ -373,6 +378,18 @@ TEST(DiscoLight, MatchesTheLightPerPixel) {
     }
 }
 
+TEST(DiscoLight, ACutIsLitAsThePartOfItsFrame) {
+    QImage frame(160, 90, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, qPremultiply(qRgba(120, (x * 3) % 256, (y * 5) % 256, 230)));
+    const QRect part(37, 21, 50, 44);
+    QImage cut = frame.copy(part);
+    applyDiscoLight(frame, 2.3);
+    applyDiscoLight(cut, 2.3, part.topLeft(), frame.size());
+    EXPECT_EQ(cut, frame.copy(part)) << "spots and sparkles sit where they sit on the whole frame";
+}
+
 TEST_F(ClipFixture, ALoopThatFitsIsRenderedOnceAndKeptUnlit) {
     write(LottieClip::hangingSanta, slidingSquare);
     const auto clip = ClipAnimation::load(LottieClip::hangingSanta);
@@ -382,7 +399,9 @@ TEST_F(ClipFixture, ALoopThatFitsIsRenderedOnceAndKeptUnlit) {
         for (int f = 0; f < 60; f += 7)
             clip->render({loop * 2.0 + f / 30.0, 0, {100, 50}}, false);
     EXPECT_EQ(clip->renderedFrames(), 9) << "each frame rendered once over three loops";
-    EXPECT_EQ(clip->cachedBytes(), 9 * 100 * 50 * 4);
+    // Kept cut to the square: far less than nine whole frames.
+    EXPECT_GT(clip->cachedBytes(), 0);
+    EXPECT_LE(clip->cachedBytes(), 9 * 18 * 18 * 4);
 
     // The disco light goes on the frame it returns, never on the kept one.
     const ClipFrame plain = clip->render({0.5, 0, {100, 50}}, false);
@@ -391,16 +410,55 @@ TEST_F(ClipFixture, ALoopThatFitsIsRenderedOnceAndKeptUnlit) {
     EXPECT_NE(lit.image, plain.image);
     EXPECT_EQ(again.image, plain.image);
 
-    // A new size starts over; a loop too big for the budget is not kept.
+    // A new size starts over.
     clip->render({0.5, 0, {200, 100}}, false);
     clip->render({0.5, 0, {200, 100}}, false);
     EXPECT_EQ(clip->renderedFrames(), 11);
-    const int side = int(std::ceil(std::sqrt(ClipAnimation::frameCacheBytes / 60.0 / 4 / 2)));
+}
+
+TEST_F(ClipFixture, FramesHandedOutStayAsTheyWereWhileHeld) {
+    write(LottieClip::hangingSanta, slidingSquare);
+    const auto clip = ClipAnimation::load(LottieClip::hangingSanta);
+    const auto reference = ClipAnimation::load(LottieClip::hangingSanta);
+    ASSERT_TRUE(clip && reference);
+    // Lit frames come from reused buffers: a buffer must not be reused while its frame is held.
+    std::vector<ClipFrame> held;
+    for (int i = 0; i < 6; ++i)
+        held.push_back(clip->render({i * 0.3, 0, {100, 50}}, true));
+    held.erase(held.begin(), held.begin() + 3); // these buffers go back to be reused
+    for (int i = 6; i < 12; ++i)
+        held.push_back(clip->render({i * 0.3, 0, {100, 50}}, true));
+    for (const ClipFrame& frame : held) {
+        const ClipFrame fresh = reference->render(frame.state, true);
+        EXPECT_EQ(frame.rect, fresh.rect) << frame.state.elapsed;
+        EXPECT_EQ(frame.image, fresh.image) << frame.state.elapsed;
+    }
+}
+
+// 100 x 50, 30 fps, 60 frames that each cover the whole clip.
+const char* filledFrames = R"({"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":50,"layers":[
+{"ty":4,"ind":1,"ip":0,"op":60,"st":0,"sr":1,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},
+"p":{"a":0,"k":[50,25,0]},"a":{"a":0,"k":[0,0,0]},"s":{"a":0,"k":[100,100,100]}},
+"shapes":[{"ty":"rc","d":1,"p":{"a":0,"k":[0,0]},"s":{"a":0,"k":[100,50]},"r":{"a":0,"k":0}},
+{"ty":"fl","c":{"a":0,"k":[0,0,1,1]},"o":{"a":0,"k":100},"r":1}]}]})";
+
+TEST_F(ClipFixture, ALoopPastTheBudgetKeepsOnlyWhatFits) {
+    write(LottieClip::sleigh, filledFrames);
+    const auto clip = ClipAnimation::load(LottieClip::sleigh);
+    ASSERT_TRUE(clip);
+    // Whole frames of this size: a third of the loop fits.
+    const int side = int(std::ceil(std::sqrt(ClipAnimation::frameCacheBytes / 20.0 / 4 / 2)));
     const QSize huge(2 * side, side);
-    clip->render({0.5, 0, huge}, false);
-    clip->render({0.5, 0, huge}, false);
-    EXPECT_EQ(clip->renderedFrames(), 13);
-    EXPECT_EQ(clip->cachedBytes(), 0);
+    for (int loop = 0; loop < 2; ++loop)
+        for (int f = 0; f < 60; ++f) {
+            const ClipFrame frame = clip->render({loop * 2.0 + f / 30.0, 0, huge}, false);
+            ASSERT_EQ(frame.rect, frame.placed) << "a frame that fills the clip is not cut";
+        }
+    EXPECT_LE(clip->cachedBytes(), ClipAnimation::frameCacheBytes);
+    EXPECT_GT(clip->cachedBytes(), ClipAnimation::frameCacheBytes / 2);
+    const qint64 frameBytes = qint64(huge.width()) * huge.height() * 4;
+    const int kept = int(clip->cachedBytes() / frameBytes);
+    EXPECT_EQ(clip->renderedFrames(), 60 + (60 - kept)) << "kept frames are not rendered again";
 }
 
 // The clip scenes through the playback view, headless: the frame at the requested time, placed
@@ -524,12 +582,42 @@ TEST_F(ClipFixture, UnderAnEventLoopTheViewDoesNotWaitForTheClip) {
         << "then the worker's frame for the same time is shown";
 }
 
-TEST_F(ClipFixture, BrokenOrMissingClipLeavesTheSceneEmpty) {
-    write(LottieClip::tuxedoCat, "{\"v\":\"5.7.0\",\"fr\":30,\"w\":10,\"h\":10,\"layers\":[");
-    for (SceneID scene : {SceneID::tuxedoCat, SceneID::orangeCat}) {
-        PlaybackView view;
-        const QImage img = renderScene(view, scene, 1, 0.045);
-        EXPECT_TRUE(inkBounds(img).isEmpty()) << rawValue(scene).toStdString();
+// A clip that is missing, cut short, or well-formed JSON that rlottie refuses (no layers, a layer
+// of no known kind) is left out: no clip is drawn, and the Christmas scenes still draw their snow.
+TEST_F(ClipFixture, BrokenOrMissingClipIsLeftOutAndTheSceneStillDraws) {
+    struct Case {
+        const char* what;
+        const char* json; // none: the file is missing
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"cut short", R"({"v":"5.7.0","fr":30,"w":10,"h":10,"layers":[)"},
+        {"no layers", R"({"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":50})"},
+        {"unknown layer",
+         R"({"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":50,"layers":[{"ty":"zz"}]})"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [scene, clip] :
+             {std::pair{SceneID::tuxedoCat, LottieClip::tuxedoCat},
+              std::pair{SceneID::sleigh, LottieClip::sleigh},
+              std::pair{SceneID::discoSanta, LottieClip::hangingSanta}}) {
+            const QString file = dir.path() + "/Lottie/" + rawValue(clip) + ".json";
+            QFile::remove(file);
+            if (c.json)
+                write(clip, c.json);
+            EXPECT_FALSE(ClipAnimation::load(clip)) << c.what;
+            PlaybackView view;
+            const QImage img = renderScene(view, scene, 1, 0.045);
+            EXPECT_TRUE(inkBounds(img).isEmpty()) << c.what << " " << rawValue(scene).toStdString();
+            if (SceneRegistry::traits(scene).snow == SnowLayer::above) {
+                int snow = 0;
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        snow += qAlpha(img.pixel(x, y)) > 0;
+                EXPECT_GT(snow, 100)
+                    << c.what << " " << rawValue(scene).toStdString() << ": the snow still falls";
+            }
+        }
     }
 }
 
@@ -554,12 +642,14 @@ TEST_F(ClipFixture, DrawsTheLatestFrameIntoTheViewRect) {
     ASSERT_EQ(recorder.count(RecordingSurface::Kind::image), 1);
     // Half the 200 x 200 view is headroom: the 2:1 clip fills the lower half, drawn at half
     // scale from (10, 20).
-    EXPECT_EQ(player.latestFrame()->rect, QRect(0, 100, 200, 100));
+    EXPECT_EQ(player.latestFrame()->placed, QRect(0, 100, 200, 100));
+    // At 0.2 s the square's left edge is at 10 units (20 px of the view) and its top at 17 units
+    // (34 px below the headroom); 16 units are 32 px, drawn as 16.
     const QRectF bounds = recorder.ops[0].deviceBounds;
-    EXPECT_NEAR(bounds.left(), 10, 1e-9);
-    EXPECT_NEAR(bounds.top(), 20 + 50, 1e-9);
-    EXPECT_NEAR(bounds.width(), 100, 1e-9);
-    EXPECT_NEAR(bounds.height(), 50, 1e-9);
+    EXPECT_NEAR(bounds.left(), 10 + 20 / 2, 1);
+    EXPECT_NEAR(bounds.top(), 20 + (100 + 34) / 2, 1);
+    EXPECT_NEAR(bounds.width(), 16, 1);
+    EXPECT_NEAR(bounds.height(), 16, 1);
 }
 
 std::int64_t reportedClipBytes() {
@@ -575,14 +665,16 @@ TEST_F(ClipFixture, APlayersKeptLoopIsReportedAndDroppedWhenARunEnds) {
     {
         LottiePlayer player(LottieClip::orangeCat);
         ASSERT_TRUE(player.renderNow(0.2, 0, {100, 50}));
+        const qint64 first = player.latestFrame()->image.sizeInBytes();
         ASSERT_TRUE(player.renderNow(0.4, 0, {100, 50}));
-        EXPECT_EQ(reportedClipBytes() - before, 2 * 100 * 50 * 4);
+        const qint64 second = player.latestFrame()->image.sizeInBytes();
+        EXPECT_EQ(reportedClipBytes() - before, first + second);
 
         RenderCaches::trim();
         EXPECT_EQ(reportedClipBytes(), 0);
         // The player still draws after a trim; it renders its frames again.
         ASSERT_TRUE(player.renderNow(0.2, 0, {100, 50}));
-        EXPECT_EQ(reportedClipBytes(), 100 * 50 * 4);
+        EXPECT_EQ(reportedClipBytes(), first);
     }
     EXPECT_EQ(reportedClipBytes(), 0) << "a player that has gone reports nothing";
 }
@@ -602,7 +694,8 @@ TEST_F(ClipFixture, WorkerRendersTheNewestStateAfterLoading) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(player.latestFrame()) << "the worker delivers a frame";
     EXPECT_DOUBLE_EQ(player.latestFrame()->state.elapsed, 1.0);
-    EXPECT_NEAR(redCentroid(player.latestFrame()->image), 50, 3);
+    const ClipFrame latest = *player.latestFrame();
+    EXPECT_NEAR(redCentroid(latest.image) + latest.rect.x() - latest.placed.x(), 50, 3);
     EXPECT_EQ(player.coordinator().displayed(), (ClipState{1.0, 0, {100, 50}}));
     // The same state again asks for nothing.
     player.update(1.0, 0, {100, 50});

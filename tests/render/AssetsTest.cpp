@@ -222,9 +222,13 @@ TEST_F(AssetsTest, ACutOffSvgIsNotDrawnHalf) {
     const QByteArray whole = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 40'>"
                              "<rect width='40' height='20' fill='#c80'/>"
                              "<rect y='20' width='40' height='20' fill='#08c'/></svg>";
-    const auto asset = ArtworkAsset::create(
-        writeText(QStringLiteral("cut.svg"), whole.left(whole.indexOf("<rect y="))));
+    const QByteArray cut = whole.left(whole.indexOf("<rect y="));
+    // Cut off before the table is read: no artwork, so a scene draws as if the file were missing.
+    EXPECT_FALSE(ArtworkAsset::create(writeText(QStringLiteral("cut.svg"), cut)));
+    // Cut off afterwards: no image rather than half of one.
+    const auto asset = ArtworkAsset::create(writeText(QStringLiteral("later.svg"), whole));
     ASSERT_TRUE(asset);
+    writeText(QStringLiteral("later.svg"), cut);
     RecordingSurface rec;
     EXPECT_FALSE(asset->image(rec.surface(), QSizeF(40, 40)));
 }

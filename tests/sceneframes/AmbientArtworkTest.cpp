@@ -1,5 +1,6 @@
 // Ambient and weather scenes against the shipped art: firework shells, the storm's flash, Holi's
-// fade and its fresh puffs each loop, and the sloth and bats kept below the headroom.
+// fade and its fresh puffs each loop, the sloth and bats kept below the headroom, and every scene
+// over a table of times (seeking, motion, reduce motion).
 
 #include "scenes/AmbientArtwork.h"
 #include "render/RecordingSurface.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace jubrix;
@@ -170,6 +172,84 @@ TEST(CharacterVibes, StayInTheTopQuarterBelowTheHeadroom) {
         }
     }
 }
+
+// The canvas scenes over a table of times, played from the shipped resources as a run plays them:
+// the same time gives the same pixels whatever the view drew before, the frame has ink and moves,
+// and under reduce motion the picture holds at its 1.5-second frame.
+struct AmbientCase {
+    SceneID scene;
+    std::array<double, 3> times; // Holi and the New Year's shells are over by 9 s
+};
+
+const AmbientCase ambientCases[] = {
+    {SceneID::newYear, {0.9, 2.5, 5.6}},       {SceneID::holi, {0.9, 2.5, 5.6}},
+    {SceneID::amazon, {0.3, 4.2, 31.7}},       {SceneID::congo, {0.3, 4.2, 31.7}},
+    {SceneID::westernGhats, {0.3, 4.2, 31.7}}, {SceneID::borneo, {0.3, 4.2, 31.7}},
+    {SceneID::sloth, {0.3, 4.2, 31.7}},        {SceneID::batRoost, {0.3, 4.2, 31.7}},
+    {SceneID::rain, {0.3, 9.12, 31.7}},        {SceneID::storm, {0.3, 9.12, 31.7}},
+    {SceneID::leaves, {0.3, 4.2, 31.7}},       {SceneID::forest, {0.3, 4.2, 31.7}},
+};
+
+Playback runOf(SceneID scene, bool reduceMotion = false) {
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 3, 14), QTime(21, 0), Qt::UTC);
+    p.reduceMotion = reduceMotion;
+    return p;
+}
+
+QImage render(PlaybackView& view, const Playback& run, double t) {
+    QImage img(QSize(384, 220), QImage::Format_ARGB32_Premultiplied);
+    view.render(run.frameAt(t), img);
+    return img;
+}
+
+int inkedPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            n += qAlpha(row[x]) != 0;
+    }
+    return n;
+}
+
+class AmbientScene : public ::testing::TestWithParam<AmbientCase> {};
+
+TEST_P(AmbientScene, SameTimeSamePixelsAndTheSceneMoves) {
+    const auto& [scene, times] = GetParam();
+    const Playback run = runOf(scene);
+    PlaybackView fresh, reused;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double t = times[i];
+        const QImage first = render(fresh, run, t);
+        render(reused, run, times[(i + 1) % times.size()]); // the reused view held another frame
+        EXPECT_EQ(render(reused, run, t), first) << "t = " << t;
+        EXPECT_GT(inkedPixels(first), 200) << "t = " << t;
+        EXPECT_NE(render(fresh, run, t + 0.4), first) << "nothing moves after t = " << t;
+    }
+}
+
+TEST_P(AmbientScene, ReduceMotionHoldsTheFrameAtOneAndAHalfSeconds) {
+    const SceneID scene = GetParam().scene;
+    PlaybackView view;
+    const Playback still = runOf(scene, true);
+    EXPECT_TRUE(still.paused());
+    const QImage early = render(view, still, 2);
+    EXPECT_GT(inkedPixels(early), 200);
+    EXPECT_EQ(render(view, still, 47), early);
+    EXPECT_EQ(render(view, runOf(scene), 1.5), early);
+}
+
+std::string nameOf(const ::testing::TestParamInfo<AmbientCase>& info) {
+    std::string out;
+    for (QChar c : rawValue(info.param.scene))
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            out += char(c.unicode());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, AmbientScene, ::testing::ValuesIn(ambientCases), nameOf);
 
 TEST(CharacterVibes, TheMiddleBatIsMirrored) {
     const RecordingSurface r = record(SceneID::batRoost, 3);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -264,6 +265,90 @@ TEST_F(WidgetsFixture, PreviewTicksOnlyWhileShown) {
     EXPECT_FALSE(preview->ticking());
 }
 
+TEST_F(WidgetsFixture, TheStartModeShowsItsControlsWithoutShiftingTheGrid) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    w.model.select(SceneID::confettiThrow);
+    QCoreApplication::processEvents();
+    auto* picker = child<QWidget>(&w.gallery, "timingPicker");
+    auto* when = child<QDateTimeEdit>(&w.gallery, "startTime");
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(when, nullptr);
+    const auto left = [&] { return picker->mapTo(&w.gallery, QPoint()).x(); };
+    const int atNow = left();
+    for (Timing t : {Timing::after, Timing::at, Timing::now}) {
+        w.model.setTiming(t);
+        QTest::qWait(20);
+        EXPECT_EQ(left(), atNow) << rawValue(t).toStdString();
+    }
+
+    // The picker follows the model and shows hour and minute only.
+    w.model.setTiming(Timing::at);
+    const QDateTime chosen = f.time.now().addSecs(-60);
+    w.model.setSelectedDate(chosen);
+    EXPECT_EQ(when->dateTime().toSecsSinceEpoch() / 60, chosen.toSecsSinceEpoch() / 60);
+    EXPECT_FALSE(when->displayFormat().contains(u's'));
+    EXPECT_FALSE(w.gallery.primaryButton()->isEnabled());
+}
+
+TEST(StartTimeFormat, DateHourAndMinuteInEveryLocale) {
+    const QDateTime at(QDate(2026, 12, 13), QTime(7, 10, 42));
+    for (const char* name : {"C", "en_US", "de_DE", "fr_FR", "ja_JP", "hi_IN"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        const QString shown = locale.toString(at, startTimeFormat(locale));
+        EXPECT_TRUE(shown.contains(QStringLiteral("10"))) << name << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("13"))) << name << ": " << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("42"))) << name << ": " << shown.toStdString();
+    }
+}
+
+TEST_F(WidgetsFixture, ScheduleTurnsOffWhenTheChosenTimePassesWhileWaiting) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    w.model.select(SceneID::confettiThrow);
+    w.model.setTiming(Timing::at);
+    w.model.setSelectedDate(f.time.now().addMSecs(30));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.gallery.primaryButton()->isEnabled());
+    f.time.advance(1); // the chosen time passes with nobody touching the window
+    QTest::qWait(100);
+    EXPECT_FALSE(w.gallery.primaryButton()->isEnabled());
+}
+
+TEST_F(WidgetsFixture, TheAllDisplaysToggleShowsWhetherItIsOn) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    auto* toggle = child<IsometricButton>(&w.gallery, "allDisplays");
+    ASSERT_NE(toggle, nullptr);
+    const QImage off = toggle->grab().toImage();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(w.desktop.allDisplays());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Playing on all displays"));
+    EXPECT_NE(toggle->grab().toImage(), off);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(w.desktop.allDisplays());
+    EXPECT_EQ(toggle->grab().toImage(), off);
+}
+
+TEST_F(WidgetsFixture, OpenCollectionsStayInsideTheSidebar) {
+    MemorySettingsStore store;
+    Window w(f, store);
+    for (auto* group : w.gallery.findChildren<SidebarDisclosure*>())
+        if (group->objectName().startsWith(QStringLiteral("collection:")))
+            group->setExpanded(true);
+    QTest::qWait(20);
+    auto* sidebar = child<QWidget>(&w.gallery, "sidebar");
+    ASSERT_EQ(sidebar->width(), 238);
+    // Every row, long scene names included, ends inside the sidebar's list, whose scroll bar
+    // leaves it a few points narrower than the sidebar.
+    for (auto* row : sidebar->findChildren<IsometricButton*>()) {
+        if (!row->isVisible() || row->objectName() == QLatin1String("accountButton"))
+            continue;
+        const int right = row->mapTo(sidebar, QPoint(row->width(), 0)).x();
+        EXPECT_LE(right, 238 - 8) << row->objectName().toStdString();
+    }
+}
+
 TEST_F(WidgetsFixture, ShortWindowScrollsWithAFixedPreview) {
     MemorySettingsStore store;
     Window w(f, store);
@@ -331,7 +416,11 @@ TEST_F(WidgetsFixture, ThePreviewShowsTheMenorahInItsPlaceAndDraggingItMovesTheD
     QCoreApplication::processEvents();
     ScenePreview* preview = w.gallery.preview();
     ASSERT_EQ(preview->devicePixelRatioF(), 1.0);
-    const QRectF area(QPointF(), QSizeF(preview->size()));
+    // The fixture's main display keeps 40 of its 1080 points clear for its panel; the preview
+    // keeps the same share of its height free above the menorah, as the desktop does.
+    const QSizeF size(preview->size());
+    const double strip = size.height() * 40.0 / 1080.0;
+    const QRectF area(0, strip, size.width(), size.height() - strip);
     preview->renderNow();
     const QRect before = drawn(preview->frameImage());
     const QRectF lamp = LampLayout::rect(defaultLampPosition, area);

@@ -169,16 +169,25 @@ int main(int argc, char** argv) {
     shot(tray.menu(), "18-tray-playing");
     desktop.stop();
     settle();
+    tray.menu()->adjustSize();
     shot(tray.menu(), "17-tray-idle");
     select("Winner announcement");
     model.setTiming(Timing::after);
     model.setSeconds(600);
+    desktop.setAllDisplays(true); // the toggle's on state
     model.pressPrimary();
     settle();
     shot(&gallery, "16-scheduled");
+    desktop.setAllDisplays(false);
     tray.menu()->adjustSize();
     shot(tray.menu(), "19-tray-scheduled");
     desktop.stop();
+
+    // The two panels that belong to the decorations: the menorah's note and the snow permission.
+    select("Hanukkah lights");
+    shot(&gallery, "22-menorah");
+    select("Snowfall");
+    shot(&gallery, "23-dock-snow");
 
     desktop.setShowingAccount(true);
     settle(100);

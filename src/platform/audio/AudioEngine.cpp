@@ -31,6 +31,7 @@ AudioEngine::AudioEngine(Output output, std::size_t cacheBytes)
                            [this] { return cache.totalCost(); }, [this] { cache.clear(); }});
     if (output == Output::offline)
         return;
+    mixer_->setOnCommand([wake = wake] { (*wake)(); });
     nullOutputRuns = true;
     nullThread = std::thread([this] { runNullOutput(); });
     if (output == Output::device)
@@ -42,19 +43,24 @@ AudioEngine::~AudioEngine() {
     quitting = true;
     if (opener.joinable())
         opener.join();
-    nullOutputRuns = false;
-    if (nullThread.joinable())
-        nullThread.join();
+    stopNullOutput();
     if (device != 0)
         SDL_CloseAudioDevice(device);
     if (sdlStarted)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioEngine::stopNullOutput() {
+    nullOutputRuns = false;
+    (*wake)();
+    if (nullThread.joinable())
+        nullThread.join();
+}
+
 void AudioEngine::runNullOutput() {
     using Clock = std::chrono::steady_clock;
     std::array<float, nullBlockFrames * Mixer::channels> scratch{};
-    const auto start = Clock::now();
+    auto start = Clock::now();
     std::int64_t rendered = 0;
     while (nullOutputRuns.load()) {
         const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -63,6 +69,17 @@ void AudioEngine::runNullOutput() {
             const int n = static_cast<int>(std::min<std::int64_t>(nullBlockFrames, due - rendered));
             mixer_->render(scratch.data(), n);
             rendered += n;
+        }
+        if (mixer_->silent()) {
+            // Nothing plays: rest until a command comes instead of waking 200 times a second
+            // for silence. The device clock stands still meanwhile and carries on from there,
+            // which nothing can tell apart, since sounds are timed from it.
+            std::unique_lock lock(wake->mutex);
+            wake->cv.wait(lock, [&] { return wake->woken || !nullOutputRuns.load(); });
+            wake->woken = false;
+            start = Clock::now();
+            rendered = 0;
+            continue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -111,9 +128,7 @@ void AudioEngine::startDevice() {
         return;
     // Hand rendering over: the null output stops before the device starts, so one thread
     // renders at a time and the clock carries on from where it was.
-    nullOutputRuns = false;
-    if (nullThread.joinable())
-        nullThread.join();
+    stopNullOutput();
     deviceOpen_ = true;
     SDL_PauseAudioDevice(device, 0);
 }

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,22 @@ private:
 
     std::atomic<bool> quitting{false};
     std::atomic<bool> nullOutputRuns{false};
+    // The null output rests while nothing plays; a command (or the end of the null output) wakes
+    // it. Shared with the mixer, which players may keep beyond the engine.
+    struct Wake {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool woken = false;
+        void operator()() {
+            {
+                std::lock_guard lock(mutex);
+                woken = true;
+            }
+            cv.notify_one();
+        }
+    };
+    std::shared_ptr<Wake> wake = std::make_shared<Wake>();
+    void stopNullOutput();
     std::atomic<bool> deviceOpen_{false};
     std::thread nullThread;
     std::thread opener;
