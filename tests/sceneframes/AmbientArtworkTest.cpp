@@ -6,6 +6,7 @@
 #include "render/RecordingSurface.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/SceneRegistry.h"
+#include "support/Pixels.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 using namespace jubrix;
 
 namespace {
+
+using jubrix::testing::inkedPixels;
 
 using Kind = RecordingSurface::Kind;
 
@@ -202,16 +205,6 @@ QImage render(PlaybackView& view, const Playback& run, double t) {
     QImage img(QSize(384, 220), QImage::Format_ARGB32_Premultiplied);
     view.render(run.frameAt(t), img);
     return img;
-}
-
-int inkedPixels(const QImage& img) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            n += qAlpha(row[x]) != 0;
-    }
-    return n;
 }
 
 class AmbientScene : public ::testing::TestWithParam<AmbientCase> {};

@@ -352,9 +352,11 @@ TEST(RestingPicture, PictureTakingOverAnotherBufferShowsOnlyItsOwnPieces) {
         drawKey(direct, key, true);
         EXPECT_EQ(viaPicture, direct) << "key " << key;
     }
-    for (const auto& cache : RenderCaches::report())
-        if (cache.name == u"resting pictures")
+    for (const auto& cache : RenderCaches::report()) {
+        if (cache.name == u"resting pictures") {
             EXPECT_LE(cache.cost, cache.budget);
+        }
+    }
     RenderCaches::trim();
 }
 

@@ -7,12 +7,15 @@
 #include "scenes/PlaybackView.h"
 #include "scenes/SceneRegistry.h"
 #include "scenes/StillPicture.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
 using namespace jubrix;
 
 namespace {
+
+using jubrix::testing::inkedPixels;
 
 const SceneID warmScenes[] = {
     SceneID::christmasLights, SceneID::diwali,         SceneID::diwaliVibe,
@@ -35,16 +38,6 @@ QImage render(PlaybackView& view, const Playback& run, double t) {
     QImage img(QSize(384, 220), QImage::Format_ARGB32_Premultiplied);
     view.render(run.frameAt(t), img);
     return img;
-}
-
-int inkedPixels(const QImage& img) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            n += qAlpha(row[x]) != 0;
-    }
-    return n;
 }
 
 // The program's environment (EverySceneTest.cpp) starts the application and points the

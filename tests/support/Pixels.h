@@ -7,6 +7,17 @@
 
 namespace jubrix::testing {
 
+// How many pixels are not fully clear.
+inline int inkedPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            n += qAlpha(row[x]) != 0;
+    }
+    return n;
+}
+
 // The largest difference over the four channels of two pixels.
 inline int channelDifference(QRgb p, QRgb q) {
     return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
