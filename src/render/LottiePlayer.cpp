@@ -292,6 +292,7 @@ ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
     if (size != cachedSize) {
         cachedSize = size;
         cachedFrames.assign(std::size_t(totalFrames()), Cut{});
+        drawnRects.assign(std::size_t(totalFrames()), QRect());
         cachedTotal = 0;
         scratch = QImage();
         scratchDrawn = {};
@@ -314,10 +315,18 @@ ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
                              std::size_t(scratch.bytesPerLine()));
     animation->renderSync(std::size_t(index), surface, true);
     ++rendered;
-    QRect drawn = drawnRect(scratch);
+    // A frame draws the same pixels every time it is rendered at one size: its rectangle is
+    // looked for once, since that means reading the whole buffer.
+    const bool indexed = index < int(drawnRects.size());
+    QRect drawn = indexed ? drawnRects[std::size_t(index)] : QRect();
+    if (!drawn.isValid()) {
+        drawn = drawnRect(scratch);
+        if (drawn.isEmpty()) // nothing drawn: one clear pixel stands for the frame
+            drawn = QRect(0, 0, 1, 1);
+        if (indexed)
+            drawnRects[std::size_t(index)] = drawn;
+    }
     scratchDrawn = drawn;
-    if (drawn.isEmpty()) // nothing drawn: one clear pixel stands for the frame
-        drawn = QRect(0, 0, 1, 1);
     const qint64 bytes = qint64(drawn.width()) * drawn.height() * 4;
     const bool keep = index < int(cachedFrames.size()) && cachedTotal + bytes <= frameCacheBytes;
     Cut cut{keep ? scratch.copy(drawn) : copyOut(scratch, drawn), drawn.topLeft()};
@@ -350,6 +359,7 @@ qint64 ClipAnimation::cachedBytes() const {
 void ClipAnimation::dropCachedFrames() {
     cachedSize = {};
     cachedFrames.clear();
+    drawnRects.clear();
     cachedTotal = 0;
     scratch = QImage();
     scratchDrawn = {};

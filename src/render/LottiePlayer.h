@@ -90,6 +90,7 @@ private:
     std::unique_ptr<rlottie::Animation> animation;
     QSize cachedSize;
     std::vector<Cut> cachedFrames; // by frame index; a null image is a frame not kept
+    std::vector<QRect> drawnRects; // by frame index, once a frame has been rendered at this size
     qint64 cachedTotal = 0;
     QImage scratch; // rlottie draws here; reused so that a frame not kept allocates only its cut
     QRect scratchDrawn; // what the last render left in `scratch`

@@ -442,6 +442,34 @@ const char* filledFrames = R"({"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":50
 "shapes":[{"ty":"rc","d":1,"p":{"a":0,"k":[0,0]},"s":{"a":0,"k":[100,50]},"r":{"a":0,"k":0}},
 {"ty":"fl","c":{"a":0,"k":[0,0,1,1]},"o":{"a":0,"k":100},"r":1}]}]})";
 
+// 100 x 50, 30 fps, 60 frames: a 60 x 40 blue block slides from x = 30 to x = 70.
+const char* slidingBlock = R"({"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":50,"layers":[
+{"ty":4,"ind":1,"ip":0,"op":60,"st":0,"sr":1,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},
+"p":{"a":1,"k":[{"t":0,"s":[30,25,0],"i":{"x":[1],"y":[1]},"o":{"x":[0],"y":[0]}},
+{"t":60,"s":[70,25,0]}]},"a":{"a":0,"k":[0,0,0]},"s":{"a":0,"k":[100,100,100]}},
+"shapes":[{"ty":"rc","d":1,"p":{"a":0,"k":[0,0]},"s":{"a":0,"k":[60,40]},"r":{"a":0,"k":0}},
+{"ty":"fl","c":{"a":0,"k":[0,0,1,1]},"o":{"a":0,"k":100},"r":1}]}]})";
+
+TEST_F(ClipFixture, FramesRenderedAgainMatchAFreshRender) {
+    write(LottieClip::hangingSanta, slidingBlock);
+    const auto clip = ClipAnimation::load(LottieClip::hangingSanta);
+    const auto reference = ClipAnimation::load(LottieClip::hangingSanta);
+    ASSERT_TRUE(clip && reference);
+    // Whole frames of an eighth of the budget, cut to about half: the twenty frames sampled
+    // here do not all fit, so some are rendered again on the second loop.
+    const int side = int(std::ceil(std::sqrt(ClipAnimation::frameCacheBytes / 8.0 / 4 / 2)));
+    const QSize huge(2 * side, side);
+    for (int loop = 0; loop < 2; ++loop)
+        for (int f = 0; f < 60; f += 3) {
+            const ClipState state{loop * 2.0 + f / 30.0, 0, huge};
+            const ClipFrame frame = clip->render(state, loop == 1);
+            const ClipFrame fresh = reference->render(state, loop == 1);
+            ASSERT_EQ(frame.rect, fresh.rect) << loop << " " << f;
+            ASSERT_TRUE(frame.image == fresh.image) << loop << " " << f;
+        }
+    EXPECT_GT(clip->renderedFrames(), 20) << "some frames were rendered again";
+}
+
 TEST_F(ClipFixture, ALoopPastTheBudgetKeepsOnlyWhatFits) {
     write(LottieClip::sleigh, filledFrames);
     const auto clip = ClipAnimation::load(LottieClip::sleigh);
