@@ -83,7 +83,8 @@ std::vector<WinnerStrike> WinnerStrike::decode(const QByteArray& json) {
         if (!(width.toDouble() >= 0 && width.toDouble() <= 200) ||
             !(delay.toDouble() >= 0 && delay.toDouble() <= 60))
             return {};
-        if (vertices->empty() || incoming->size() != vertices->size() ||
+        // One vertex is no stroke: a path that only moves draws nothing.
+        if (vertices->size() < 2 || incoming->size() != vertices->size() ||
             outgoing->size() != vertices->size())
             continue;
         WinnerStrike s;

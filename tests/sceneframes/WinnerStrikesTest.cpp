@@ -22,6 +22,8 @@ TEST(WinnerStrikes, DecodeKeepsWellFormedSourcesAndRejectsBrokenFiles) {
         "outgoing": [[0,0],[0,0]], "color": 1, "width": 1, "delay": 0})";
     const QByteArray empty = R"({"vertices": [], "incoming": [], "outgoing": [],
         "color": 1, "width": 1, "delay": 0})";
+    const QByteArray oneVertex = R"({"vertices": [[0,0]], "incoming": [[0,0]],
+        "outgoing": [[0,0]], "color": 1, "width": 1, "delay": 0})";
     const QByteArray noDelay = R"({"vertices": [[0,0]], "incoming": [[0,0]],
         "outgoing": [[0,0]], "color": 1, "width": 1})";
     struct Case {
@@ -32,6 +34,7 @@ TEST(WinnerStrikes, DecodeKeepsWellFormedSourcesAndRejectsBrokenFiles) {
         {"two good sources", "[" + good + "," + good + "]", 2},
         {"a mismatched source is left out", "[" + mismatched + "," + good + "]", 1},
         {"a source without vertices is left out", "[" + empty + "]", 0},
+        {"a source of one vertex is left out", "[" + oneVertex + "," + good + "]", 1},
         {"a missing key spoils the file", "[" + good + "," + noDelay + "]", 0},
         {"not an array", good, 0},
         {"not JSON", "winner", 0},
