@@ -410,7 +410,9 @@ void applyDiscoLight(QImage& img, double t, QPoint origin, QSize frameSize) {
     const int cell = std::max(6, std::min(W, H) / 24);
     // A round Gaussian spot is the product of a column and a row falloff, so the exponentials are
     // taken once per column and row instead of once per pixel.
-    std::vector<float> columns(std::size_t(3 * w));
+    // Kept per thread so that a lit frame allocates nothing once the widest cut has been seen.
+    thread_local std::vector<float> columns;
+    columns.resize(std::size_t(3 * w));
     for (int k = 0; k < 3; ++k)
         for (int x = 0; x < w; ++x) {
             const double dx = x0 + x - spots[k].x;
