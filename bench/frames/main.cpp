@@ -16,8 +16,10 @@
 #include "scenes/SceneRegistry.h"
 #include "services/RenderCaches.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +50,9 @@ const char usage[] =
     "  --save DIR      with --check: writes each fast-path frame to DIR as PNG\n"
     "  --play          times every frame of each scene's run played at its frame rate, after the\n"
     "                  warm-up a playing overlay does (default: --frames samples spread over\n"
-    "                  the run, each drawn right after a jump in time)\n"
+    "                  the run, each drawn right after a jump in time); clip scenes play in\n"
+    "                  real time under an event loop, their clip rendered on its worker as in\n"
+    "                  an overlay, and \"all p95\" covers a whole frame interval\n"
     "  --minutes M     plays M minutes of --scene at its frame rate (1920x1080) and prints the\n"
     "                  heap after the first second and at the end (memory must stay flat)\n"
     "  --preview       with --minutes: plays the scene as the gallery's preview loops it (a\n"
@@ -177,6 +181,65 @@ Stats playScene(SceneID scene, QSize size) {
     return measure(
         frames, [&](int i) { frame = p.frameAt(std::max(i, 0) / fps); },
         [&](int) { view.render(frame, target); });
+}
+
+bool isClipScene(SceneID scene) {
+    const ArtworkContent c = SceneRegistry::traits(scene).content;
+    return c == ArtworkContent::sleighClip || c == ArtworkContent::discoSantaClip ||
+           c == ArtworkContent::catClip;
+}
+
+// A clip scene as an overlay plays it: the view draws under an event loop, one frame per tick of
+// the scene's rate, so the clip renders on its worker while each frame shows the newest finished
+// clip frame. Frame time is this thread's CPU; "all" is every thread's CPU from one tick to the
+// next (the frame and the worker's render); a clip frame is late when the frame asked for at one
+// tick is not finished by the next.
+Stats playClipScene(SceneID scene, QSize size, int& late) {
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    Playback p;
+    p.scene = scene;
+    p.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const double fps = frameRate(scene);
+    const int frames = int(12 * fps);
+    PlaybackView view;
+    std::vector<double> cpu, wall, process;
+    long long heapAfterWarmUp = 0;
+    late = 0;
+    int tick = -10; // ten warm-up frames at the start, as in the other rows
+    double previousProcess = 0;
+    std::optional<double> asked;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const double p0 = processMs();
+        if (tick > 0) {
+            process.push_back(p0 - previousProcess);
+            if (asked && view.clipFrameShown() != asked)
+                ++late;
+        }
+        if (tick == frames) {
+            loop.quit();
+            return;
+        }
+        if (tick == 0)
+            heapAfterWarmUp = heapBytes();
+        const PlaybackFrame frame = p.frameAt(std::max(tick, 0) / fps);
+        const double c0 = clockMs(CLOCK_THREAD_CPUTIME_ID), w0 = wallMs();
+        view.render(frame, target);
+        if (tick >= 0) {
+            cpu.push_back(clockMs(CLOCK_THREAD_CPUTIME_ID) - c0);
+            wall.push_back(wallMs() - w0);
+            asked = frame.artwork.elapsed;
+        }
+        previousProcess = p0;
+        ++tick;
+    });
+    timer.start(int(std::lround(1000 / fps)));
+    loop.exec();
+    Stats s = stats(std::move(cpu), std::move(wall), std::move(process));
+    s.heapGrowth = heapBytes() - heapAfterWarmUp;
+    return s;
 }
 
 Stats timeScene(SceneID scene, QSize size, int frames) {
@@ -457,14 +520,27 @@ int main(int argc, char** argv) {
                 if (!draws(scene))
                     continue;
                 const double budget = 1000.0 / frameRate(scene);
-                countAllThreads = SceneRegistry::traits(scene).content != ArtworkContent::canvas;
+                const bool liveClip = play && isClipScene(scene);
+                countAllThreads =
+                    !liveClip && SceneRegistry::traits(scene).content != ArtworkContent::canvas;
                 for (QSize size : sizes) {
-                    const Stats s = play ? playScene(scene, size) : timeScene(scene, size, frames);
+                    int late = 0;
+                    const Stats s = liveClip ? playClipScene(scene, size, late)
+                                    : play   ? playScene(scene, size)
+                                             : timeScene(scene, size, frames);
+                    QByteArray note;
+                    if (liveClip)
+                        note = QStringLiteral("  (clip on its worker: %1 of %2 frames late)")
+                                   .arg(late)
+                                   .arg(int(12 * frameRate(scene)))
+                                   .toUtf8();
+                    else if (countAllThreads)
+                        note = "  (clip: all threads)";
                     std::printf(
                         "%-28s %4dx%-5d %7.2fms %7.2fms %7.2fms %7.2f %8.2fms %8.2fms %9lld%s\n",
                         rawValue(scene).toUtf8().constData(), size.width(), size.height(), s.median,
                         s.p95, budget, s.p95 / budget, s.processP95, s.wallP95, s.heapGrowth,
-                        countAllThreads ? "  (clip: all threads)" : "");
+                        note.constData());
                     std::fflush(stdout);
                 }
             }

@@ -9,12 +9,14 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QThreadPool>
+#include <lz4.h>
 #include <rlottie.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -291,14 +293,28 @@ QRect drawnRect(const QImage& image) {
 ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
     if (size != cachedSize) {
         cachedSize = size;
-        cachedFrames.assign(std::size_t(totalFrames()), Cut{});
+        cachedFrames.assign(std::size_t(totalFrames()), Kept{});
         drawnRects.assign(std::size_t(totalFrames()), QRect());
         cachedTotal = 0;
         scratch = QImage();
         scratchDrawn = {};
     }
-    if (index < int(cachedFrames.size()) && !cachedFrames[std::size_t(index)].image.isNull())
-        return cachedFrames[std::size_t(index)];
+    const bool indexed = index < int(cachedFrames.size());
+    if (indexed) {
+        const Kept& kept = cachedFrames[std::size_t(index)];
+        if (!kept.image.isNull())
+            return {kept.image, kept.offset};
+        if (!kept.packed.isEmpty()) {
+            const std::size_t capacity =
+                std::size_t(cachedSize.width()) * std::size_t(cachedSize.height()) * 4;
+            QImage out = FrameBuffers::take(buffers, kept.size, capacity);
+            const int bytes = kept.size.width() * kept.size.height() * 4;
+            if (!out.isNull() &&
+                LZ4_decompress_safe(kept.packed.constData(), reinterpret_cast<char*>(out.bits()),
+                                    int(kept.packed.size()), bytes) == bytes)
+                return {out, kept.offset};
+        }
+    }
     if (scratch.size() != size) {
         scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
         if (scratch.isNull())
@@ -317,7 +333,6 @@ ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
     ++rendered;
     // A frame draws the same pixels every time it is rendered at one size: its rectangle is
     // looked for once, since that means reading the whole buffer.
-    const bool indexed = index < int(drawnRects.size());
     QRect drawn = indexed ? drawnRects[std::size_t(index)] : QRect();
     if (!drawn.isValid()) {
         drawn = drawnRect(scratch);
@@ -328,13 +343,24 @@ ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
     }
     scratchDrawn = drawn;
     const qint64 bytes = qint64(drawn.width()) * drawn.height() * 4;
-    const bool keep = index < int(cachedFrames.size()) && cachedTotal + bytes <= frameCacheBytes;
-    Cut cut{keep ? scratch.copy(drawn) : copyOut(scratch, drawn), drawn.topLeft()};
+    const bool whole =
+        indexed && cachedTotal + bytes <= (packing ? frameCacheBytes / 2 : frameCacheBytes);
+    Cut cut{whole ? scratch.copy(drawn) : copyOut(scratch, drawn), drawn.topLeft()};
     if (cut.image.isNull())
         return {};
-    if (keep) {
+    if (whole) {
         cachedTotal += cut.image.sizeInBytes();
-        cachedFrames[std::size_t(index)] = cut;
+        cachedFrames[std::size_t(index)] = {cut.image, {}, cut.image.size(), cut.offset};
+    } else if (indexed && packing && bytes <= std::numeric_limits<int>::max() / 2) {
+        packBuffer.resize(std::size_t(LZ4_compressBound(int(bytes))));
+        const int packed =
+            LZ4_compress_default(reinterpret_cast<const char*>(cut.image.constBits()),
+                                 packBuffer.data(), int(bytes), int(packBuffer.size()));
+        if (packed > 0 && cachedTotal + packed <= frameCacheBytes) {
+            cachedTotal += packed;
+            cachedFrames[std::size_t(index)] = {
+                {}, QByteArray(packBuffer.data(), packed), cut.image.size(), cut.offset};
+        }
     }
     return cut;
 }
@@ -363,6 +389,7 @@ void ClipAnimation::dropCachedFrames() {
     cachedTotal = 0;
     scratch = QImage();
     scratchDrawn = {};
+    packBuffer = {};
 }
 
 ClipFrame ClipAnimation::render(const ClipState& state, bool disco) {

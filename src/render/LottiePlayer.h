@@ -69,8 +69,12 @@ public:
     ClipFrame render(const ClipState& state, bool disco);
 
     // A looping clip shows the same frames over and over: frames, cut to what they draw, are kept
-    // until the size changes, as long as they fit in this many bytes together.
+    // until the size changes, as long as they fit in this many bytes together. The first half of
+    // the budget holds frames as they are; past it frames are kept packed (LZ4), so that a whole
+    // loop of a large character fits, at the cost of unpacking each frame when it is shown.
     static constexpr qint64 frameCacheBytes = RenderCaches::budgets.clips;
+    // Off: every frame is kept as it is, until the budget is full (tests of the budget).
+    void setPacking(bool on) { packing = on; }
     // Frames rendered by rlottie so far (tests and benchmarks watch this).
     int renderedFrames() const { return rendered; }
     qint64 cachedBytes() const;
@@ -81,6 +85,14 @@ private:
         QImage image;  // the drawn part of the frame
         QPoint offset; // where it sits in the placed frame
     };
+    // A kept frame: its cut as it is, or packed.
+    struct Kept {
+        QImage image;
+        QByteArray packed;
+        QSize size;
+        QPoint offset;
+        bool empty() const { return image.isNull() && packed.isEmpty(); }
+    };
     struct FrameBuffers;
     explicit ClipAnimation(std::unique_ptr<rlottie::Animation> animation);
     Cut frameImage(int index, QSize size);
@@ -89,13 +101,15 @@ private:
 
     std::unique_ptr<rlottie::Animation> animation;
     QSize cachedSize;
-    std::vector<Cut> cachedFrames; // by frame index; a null image is a frame not kept
-    std::vector<QRect> drawnRects; // by frame index, once a frame has been rendered at this size
+    std::vector<Kept> cachedFrames; // by frame index
+    std::vector<QRect> drawnRects;  // by frame index, once a frame has been rendered at this size
     qint64 cachedTotal = 0;
     QImage scratch; // rlottie draws here; reused so that a frame not kept allocates only its cut
     QRect scratchDrawn; // what the last render left in `scratch`
+    std::vector<char> packBuffer;
     std::shared_ptr<FrameBuffers> buffers;
     int rendered = 0;
+    bool packing = true;
 };
 
 // The disco lighting: moving coloured spots and sparkles over the character's pixels only. The

@@ -133,6 +133,15 @@ void PlaybackView::paint(Surface& surface, QSizeF size, const PlaybackFrame& fra
         paintSnow(surface, size, a);
 }
 
+std::optional<double> PlaybackView::clipFrameShown() const {
+    if (!player)
+        return std::nullopt;
+    const auto frame = player->latestFrame();
+    if (!frame)
+        return std::nullopt;
+    return frame->state.elapsed;
+}
+
 void PlaybackView::paintClip(Surface& surface, QSizeF size, const Artwork& a) {
     const auto placed = clipPlacement(a, size);
     if (!placed)

@@ -52,6 +52,10 @@ public:
     // renders, tests) the frame for the requested time is rendered before it is drawn.
     void paint(Surface& surface, QSizeF size, const PlaybackFrame& frame);
 
+    // The time into the clip of the clip frame last drawn, if a clip scene has drawn one (how far
+    // the worker keeps up with the view).
+    std::optional<double> clipFrameShown() const;
+
 private:
     void paintClip(Surface& surface, QSizeF size, const Artwork& artwork);
 

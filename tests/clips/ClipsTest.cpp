@@ -455,6 +455,7 @@ TEST_F(ClipFixture, FramesRenderedAgainMatchAFreshRender) {
     const auto clip = ClipAnimation::load(LottieClip::hangingSanta);
     const auto reference = ClipAnimation::load(LottieClip::hangingSanta);
     ASSERT_TRUE(clip && reference);
+    clip->setPacking(false);
     // Whole frames of an eighth of the budget, cut to about half: the twenty frames sampled
     // here do not all fit, so some are rendered again on the second loop.
     const int side = int(std::ceil(std::sqrt(ClipAnimation::frameCacheBytes / 8.0 / 4 / 2)));
@@ -474,6 +475,7 @@ TEST_F(ClipFixture, ALoopPastTheBudgetKeepsOnlyWhatFits) {
     write(LottieClip::sleigh, filledFrames);
     const auto clip = ClipAnimation::load(LottieClip::sleigh);
     ASSERT_TRUE(clip);
+    clip->setPacking(false);
     // Whole frames of this size: a third of the loop fits.
     const int side = int(std::ceil(std::sqrt(ClipAnimation::frameCacheBytes / 20.0 / 4 / 2)));
     const QSize huge(2 * side, side);
@@ -487,6 +489,30 @@ TEST_F(ClipFixture, ALoopPastTheBudgetKeepsOnlyWhatFits) {
     const qint64 frameBytes = qint64(huge.width()) * huge.height() * 4;
     const int kept = int(clip->cachedBytes() / frameBytes);
     EXPECT_EQ(clip->renderedFrames(), 60 + (60 - kept)) << "kept frames are not rendered again";
+}
+
+TEST_F(ClipFixture, PastHalfTheBudgetFramesAreKeptPackedAndComeBackTheSame) {
+    write(LottieClip::hangingSanta, slidingBlock);
+    const auto clip = ClipAnimation::load(LottieClip::hangingSanta);
+    const auto reference = ClipAnimation::load(LottieClip::hangingSanta);
+    ASSERT_TRUE(clip && reference);
+    reference->setPacking(false);
+    // Cuts of about a tenth of the budget: as they are, five fit in the first half; the block's
+    // flat colour packs small, so the rest of the loop fits too.
+    const int side = int(std::ceil(std::sqrt(ClipAnimation::frameCacheBytes / 5.0 / 4 / 2)));
+    const QSize huge(2 * side, side);
+    for (int loop = 0; loop < 3; ++loop)
+        for (int f = 0; f < 60; f += 4) {
+            const ClipState state{loop * 2.0 + f / 30.0, 0, huge};
+            const bool lit = loop == 2;
+            const ClipFrame frame = clip->render(state, lit);
+            const ClipFrame fresh = reference->render(state, lit);
+            ASSERT_EQ(frame.rect, fresh.rect) << loop << " " << f;
+            ASSERT_TRUE(frame.image == fresh.image) << loop << " " << f;
+        }
+    EXPECT_EQ(clip->renderedFrames(), 15) << "every frame kept after its first render";
+    EXPECT_LE(clip->cachedBytes(), ClipAnimation::frameCacheBytes);
+    EXPECT_GT(reference->renderedFrames(), 15) << "as they are, they would not all fit";
 }
 
 // The clip scenes through the playback view, headless: the frame at the requested time, placed
@@ -595,8 +621,10 @@ TEST_F(ClipFixture, UnderAnEventLoopTheViewDoesNotWaitForTheClip) {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const QImage frame = renderScene(live, SceneID::orangeCat, 1.0, 0.045);
-        if (ticks++ == 0)
+        if (ticks++ == 0) {
             first = frame;
+            EXPECT_FALSE(live.clipFrameShown());
+        }
         if (!inkBounds(frame).isEmpty() || ticks > 1000) {
             shown = frame;
             loop.quit();
@@ -605,6 +633,7 @@ TEST_F(ClipFixture, UnderAnEventLoopTheViewDoesNotWaitForTheClip) {
     ticker.start(10);
     loop.exec();
     EXPECT_TRUE(inkBounds(first).isEmpty()) << "the first tick does not wait for the worker";
+    EXPECT_EQ(live.clipFrameShown(), 1.0);
     PlaybackView headless;
     EXPECT_EQ(shown, renderScene(headless, SceneID::orangeCat, 1.0, 0.045))
         << "then the worker's frame for the same time is shown";
