@@ -301,7 +301,7 @@ ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
     }
     const bool indexed = index < int(cachedFrames.size());
     if (indexed) {
-        const Kept& kept = cachedFrames[std::size_t(index)];
+        Kept& kept = cachedFrames[std::size_t(index)];
         if (!kept.image.isNull())
             return {kept.image, kept.offset};
         if (!kept.packed.isEmpty()) {
@@ -313,6 +313,9 @@ ClipAnimation::Cut ClipAnimation::frameImage(int index, QSize size) {
                 LZ4_decompress_safe(kept.packed.constData(), reinterpret_cast<char*>(out.bits()),
                                     int(kept.packed.size()), bytes) == bytes)
                 return {out, kept.offset};
+            // No buffer to unpack into: the frame is rendered again, and kept afresh if it fits.
+            cachedTotal -= kept.packed.size();
+            kept = {};
         }
     }
     if (scratch.size() != size) {
