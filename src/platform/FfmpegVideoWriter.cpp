@@ -56,6 +56,12 @@ void toYuv420(const std::uint32_t* pixels, int width, int height, bool straighte
         std::uint8_t* u = out.data[1] + std::ptrdiff_t(y / 2) * out.linesize[1];
         std::uint8_t* v = out.data[2] + std::ptrdiff_t(y / 2) * out.linesize[2];
         for (int x = 0; x < width; x += 2) {
+            // Overlays are mostly clear: a clear block is black, straight or not.
+            if ((rows[0][x] | rows[0][x + 1] | rows[1][x] | rows[1][x + 1]) == 0) {
+                luma[0][x] = luma[0][x + 1] = luma[1][x] = luma[1][x + 1] = 16;
+                u[x / 2] = v[x / 2] = 128;
+                continue;
+            }
             int sr = 0, sg = 0, sb = 0;
             for (int row = 0; row < 2; ++row)
                 for (int k = 0; k < 2; ++k) {
