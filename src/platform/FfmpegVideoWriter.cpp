@@ -170,19 +170,12 @@ public:
             return fail(QStringLiteral("out of memory"));
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             colour.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        // libvpx spends a good part of a second readying each encoder: the two start side by side.
-        int alphaOpened = 0;
-        std::thread opening;
-        if (keepAlpha)
-            opening =
-                std::thread([&] { alphaOpened = avcodec_open2(alpha.codec, codec, nullptr); });
-        const int colourOpened = avcodec_open2(colour.codec, codec, nullptr);
-        if (opening.joinable())
-            opening.join();
-        for (const int e : {colourOpened, alphaOpened})
-            if (e < 0)
-                return fail(QStringLiteral("cannot start the %1 encoder: %2")
-                                .arg(QString::fromUtf8(codec->name), describe(e)));
+        // Opened one after the other: FFmpeg holds a global lock over libvpx's start-up anyway.
+        for (Lane* lane : {&colour, &alpha})
+            if (lane->codec)
+                if (const int e = avcodec_open2(lane->codec, codec, nullptr); e < 0)
+                    return fail(QStringLiteral("cannot start the %1 encoder: %2")
+                                    .arg(QString::fromUtf8(codec->name), describe(e)));
         if (avcodec_parameters_from_context(stream->codecpar, colour.codec) < 0)
             return fail(QStringLiteral("cannot describe the video stream"));
         if (keepAlpha)
