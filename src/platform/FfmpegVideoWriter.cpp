@@ -295,9 +295,7 @@ private:
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->framerate = rate;
         c->time_base = av_inv_q(rate);
-        // Key frames at fixed places, so the colour and the alpha streams start over together.
         c->gop_size = std::max(1, int(fps * 2));
-        c->keyint_min = c->gop_size;
         c->color_range = AVCOL_RANGE_MPEG;
         c->colorspace = AVCOL_SPC_BT709;
         c->color_primaries = AVCOL_PRI_BT709;
@@ -316,6 +314,8 @@ private:
             // No look-ahead: libvpx otherwise readies 25 frames of buffers before the first, and
             // each frame's packet comes out as it goes in.
             av_opt_set(c->priv_data, "lag-in-frames", "0", 0);
+            // Key frames at fixed places, so the colour and the alpha streams start over together.
+            c->keyint_min = c->gop_size;
         } else if (codec->id == AV_CODEC_ID_MPEG4) {
             c->bit_rate = 8'000'000;
         }

@@ -159,6 +159,44 @@ TEST(VideoExport, WithoutFramesTheVideoRunsToTheEndOfTheScene) {
     EXPECT_EQ(d->frames, 5);
 }
 
+// VP9 keeps the alpha as a second stream in each block's addition: every frame needs its own, and
+// a key frame of the colour must be one of the alpha too, or a player that seeks to it shows the
+// picture without its transparency.
+TEST(VideoExport, EveryWebmFrameCarriesItsAlphaAndKeyFramesAgree) {
+    QTemporaryDir dir;
+    FfmpegVideoWriterFactory videos;
+    const QString file = dir.filePath(QStringLiteral("keys.webm"));
+    // Key frames every two seconds: at 10 fps, frames 0, 20 and 40.
+    ASSERT_EQ(RenderCommand::run(request(file, {"--frames", "45", "--fps", "10"}), &videos), 0);
+    AVFormatContext* format = nullptr;
+    const QByteArray name = QFile::encodeName(file);
+    ASSERT_GE(avformat_open_input(&format, name.constData(), nullptr, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    int frames = 0, keys = 0, withAlpha = 0, agreeing = 0;
+    while (av_read_frame(format, packet) >= 0) {
+        ++frames;
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
+        keys += key;
+        size_t size = 0;
+        const std::uint8_t* extra =
+            av_packet_get_side_data(packet, AV_PKT_DATA_MATROSKA_BLOCKADDITIONAL, &size);
+        if (extra && size > 8) {
+            ++withAlpha;
+            // The uncompressed header of a profile 0 frame: neither a shown earlier frame nor
+            // an inter frame makes a key frame.
+            const bool alphaKey = (extra[8] & 0x0c) == 0;
+            agreeing += alphaKey == key;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    EXPECT_EQ(frames, 45);
+    EXPECT_EQ(keys, 3);
+    EXPECT_EQ(withAlpha, frames);
+    EXPECT_EQ(agreeing, frames);
+}
+
 TEST(VideoExport, BadRequestsFailWithTwoAndLeaveNothing) {
     QTemporaryDir dir;
     FfmpegVideoWriterFactory videos;
