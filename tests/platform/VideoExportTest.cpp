@@ -59,18 +59,22 @@ std::optional<Decoded> decode(const QString& file, int keep = -1) {
                 const QImage view(frame->data[0], frame->width, frame->height, frame->linesize[0],
                                   QImage::Format_ARGB32);
                 d.kept = view.copy();
-            } else if (d.frames == keep && frame->format == AV_PIX_FMT_YUV420P) {
+            } else if (d.frames == keep && (frame->format == AV_PIX_FMT_YUV420P ||
+                                            frame->format == AV_PIX_FMT_YUVA420P)) {
                 // Back from BT.709 studio range, as players show it.
+                const bool alpha = frame->format == AV_PIX_FMT_YUVA420P;
                 d.kept = QImage(frame->width, frame->height, QImage::Format_ARGB32);
                 for (int y = 0; y < frame->height; ++y)
                     for (int x = 0; x < frame->width; ++x) {
                         const double l = 1.164 * (frame->data[0][y * frame->linesize[0] + x] - 16);
                         const double u = frame->data[1][y / 2 * frame->linesize[1] + x / 2] - 128;
                         const double v = frame->data[2][y / 2 * frame->linesize[2] + x / 2] - 128;
+                        const int a = alpha ? frame->data[3][y * frame->linesize[3] + x] : 255;
                         auto level = [](double c) { return std::clamp(int(c + 0.5), 0, 255); };
                         d.kept.setPixel(x, y,
-                                        qRgb(level(l + 1.793 * v), level(l - 0.213 * u - 0.533 * v),
-                                             level(l + 2.112 * u)));
+                                        qRgba(level(l + 1.793 * v),
+                                              level(l - 0.213 * u - 0.533 * v),
+                                              level(l + 2.112 * u), a));
                     }
             }
             ++d.frames;
@@ -155,6 +159,44 @@ TEST(VideoExport, WithoutFramesTheVideoRunsToTheEndOfTheScene) {
     EXPECT_EQ(d->frames, 5);
 }
 
+// VP9 keeps the alpha as a second stream in each block's addition: every frame needs its own, and
+// a key frame of the colour must be one of the alpha too, or a player that seeks to it shows the
+// picture without its transparency.
+TEST(VideoExport, EveryWebmFrameCarriesItsAlphaAndKeyFramesAgree) {
+    QTemporaryDir dir;
+    FfmpegVideoWriterFactory videos;
+    const QString file = dir.filePath(QStringLiteral("keys.webm"));
+    // Key frames every two seconds: at 10 fps, frames 0, 20 and 40.
+    ASSERT_EQ(RenderCommand::run(request(file, {"--frames", "45", "--fps", "10"}), &videos), 0);
+    AVFormatContext* format = nullptr;
+    const QByteArray name = QFile::encodeName(file);
+    ASSERT_GE(avformat_open_input(&format, name.constData(), nullptr, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    int frames = 0, keys = 0, withAlpha = 0, agreeing = 0;
+    while (av_read_frame(format, packet) >= 0) {
+        ++frames;
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
+        keys += key;
+        size_t size = 0;
+        const std::uint8_t* extra =
+            av_packet_get_side_data(packet, AV_PKT_DATA_MATROSKA_BLOCKADDITIONAL, &size);
+        if (extra && size > 8) {
+            ++withAlpha;
+            // The uncompressed header of a profile 0 frame: neither a shown earlier frame nor
+            // an inter frame makes a key frame.
+            const bool alphaKey = (extra[8] & 0x0c) == 0;
+            agreeing += alphaKey == key;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    EXPECT_EQ(frames, 45);
+    EXPECT_EQ(keys, 3);
+    EXPECT_EQ(withAlpha, frames);
+    EXPECT_EQ(agreeing, frames);
+}
+
 TEST(VideoExport, BadRequestsFailWithTwoAndLeaveNothing) {
     QTemporaryDir dir;
     FfmpegVideoWriterFactory videos;
@@ -229,11 +271,13 @@ TEST(VideoExport, ADecodedFrameLooksLikeTheRenderedFrame) {
     FfmpegVideoWriterFactory videos;
     // GIF: a palette that missed the gold, or a wrong frame difference, fails; MP4: wrong colour
     // coefficients (BT.601's are a level off on the backdrop) or swapped channels do. H.264
-    // keeps a quarter of the chroma, hence its wider tolerance on the small confetti.
+    // keeps a quarter of the chroma, hence its wider tolerance on the small confetti. WebM is
+    // compared without the backdrop, its transparency too: an alpha plane from another frame
+    // than its colour, or none, fails.
     struct Case {
         const char* file;
         double block, confetti;
-    } cases[] = {{"look.gif", 8, 5}, {"look.mp4", 40, 30}};
+    } cases[] = {{"look.gif", 8, 5}, {"look.mp4", 40, 30}, {"look.webm", 40, 30}};
     for (const Case& c : cases) {
         const QString file = dir.filePath(QString::fromUtf8(c.file));
         QStringList args = request(file, {"--frames", "4", "--fps", "20"});
@@ -248,21 +292,25 @@ TEST(VideoExport, ADecodedFrameLooksLikeTheRenderedFrame) {
         ASSERT_TRUE(options) << error.toStdString();
         QImage expected = RenderCommand::renderFrame(*options, 3, error);
         ASSERT_FALSE(expected.isNull()) << error.toStdString();
-        FrameSheet::onGalleryBackdrop(expected);
+        const bool keepsAlpha = QString::fromUtf8(c.file).endsWith(u".webm");
+        if (!keepsAlpha)
+            FrameSheet::onGalleryBackdrop(expected);
         expected = expected.convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(d->kept.size(), expected.size()) << c.file;
 
         // The dither moves single pixels: compare 4x4 blocks everywhere, and the confetti
         // (pixels far from the backdrop) on its own.
-        double worstBlock = 0, confettiError = 0, backdropError[3] = {};
+        double worstBlock = 0, worstAlphaBlock = 0, confettiError = 0, backdropError[3] = {};
         int confetti = 0, backdrop = 0;
         const int w = expected.width(), h = expected.height();
         for (int by = 0; by + 4 <= h; by += 4)
             for (int bx = 0; bx + 4 <= w; bx += 4) {
-                double sum[2][3] = {};
+                double sum[2][3] = {}, alphaSum[2] = {};
                 for (int y = by; y < by + 4; ++y)
                     for (int x = bx; x < bx + 4; ++x) {
                         const QRgb e = expected.pixel(x, y), g = d->kept.pixel(x, y);
+                        alphaSum[0] += qAlpha(e);
+                        alphaSum[1] += qAlpha(g);
                         const int ec[3] = {qRed(e), qGreen(e), qBlue(e)};
                         const int gc[3] = {qRed(g), qGreen(g), qBlue(g)};
                         for (int k = 0; k < 3; ++k) {
@@ -277,6 +325,8 @@ TEST(VideoExport, ADecodedFrameLooksLikeTheRenderedFrame) {
                     }
                 for (int k = 0; k < 3; ++k)
                     worstBlock = std::max(worstBlock, std::abs(sum[0][k] - sum[1][k]) / 16);
+                worstAlphaBlock =
+                    std::max(worstAlphaBlock, std::abs(alphaSum[0] - alphaSum[1]) / 16);
                 if (sum[0][0] < 16 * 60) { // a block of backdrop only
                     ++backdrop;
                     for (int k = 0; k < 3; ++k)
@@ -288,6 +338,7 @@ TEST(VideoExport, ADecodedFrameLooksLikeTheRenderedFrame) {
             EXPECT_LT(std::abs(backdropError[k] / backdrop), 1.0) << c.file << " channel " << k;
         ASSERT_GT(confetti, 200) << c.file;
         EXPECT_LT(worstBlock, c.block) << c.file;
+        EXPECT_LT(worstAlphaBlock, c.block) << c.file;
         EXPECT_LT(confettiError / confetti, c.confetti) << c.file;
     }
 }
