@@ -214,7 +214,7 @@ std::vector<DisplayInfo> QtDisplayProvider::displays() const {
 }
 
 SubscriptionHandle QtDisplayProvider::watch(std::function<void()> changed) const {
-    if (!qGuiApp)
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return nullptr;
     return std::make_unique<ScreenWatch>(std::move(changed));
 }

@@ -305,7 +305,9 @@ std::optional<std::vector<X11WindowReading>> Reader::read() {
 }
 
 X11WindowList::X11WindowList(Scan scan) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Only a GUI application has an X connection; a plain core application (tools, tests) has none.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c || xcb_connection_has_error(c) || !xcb_setup_roots_iterator(xcb_get_setup(c)).data)
         return;
