@@ -230,6 +230,8 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
         return;
     const auto& frames = turntable->variants.front();
     const int F = int(frames.size());
+    static const std::vector<QRect> noRects;
+    const auto& opaqueRects = turntable->opaque.empty() ? noRects : turntable->opaque.front();
     const auto& pieces = pile->pieces;
     // A gift holds still once it has landed and until the burst reaches it.
     auto landed = [&](std::size_t i) {
@@ -257,16 +259,23 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
             Affine::rotation(piece.tilt + piece.twist * (1 - q + 7 * d)));
         const double turn =
             (std::floor(4 * fract(piece.facing)) + 0.5) * 0.25 + piece.twist * (1 - q + d);
-        const int index = std::clamp(int(std::floor(F * fract(turn))), 0, F - 1);
-        surface.draw(frames[std::size_t(index)], QRectF(-z / 2, -z / 2, z, z));
+        const auto index = std::size_t(std::clamp(int(std::floor(F * fract(turn))), 0, F - 1));
+        const Image& image = frames[index];
+        // Only the part of the cell that is not clear: the same pixels for far fewer samples.
+        const QRect opaque =
+            index < opaqueRects.size() ? opaqueRects[index] : image.bitmap().rect();
+        if (!opaque.isEmpty()) {
+            const double kx = z / image.bitmap().width(), ky = z / image.bitmap().height();
+            surface.draw(image, QRectF(opaque),
+                         QRectF(-z / 2 + opaque.x() * kx, -z / 2 + opaque.y() * ky,
+                                opaque.width() * kx, opaque.height() * ky));
+        }
         surface.setTransform(base);
     };
-    // The landed gifts in drawing order come from one picture that grows as they land. Once the
-    // burst throws them off it would shrink every frame: they are drawn one by one again.
-    std::size_t resting = 0;
-    while (a <= 0 && resting < pieces.size() && landed(resting))
-        ++resting;
-    std::size_t from = 0;
+    // The landed gifts in drawing order come from pictures that grow as they land, one for the
+    // grid and one for the loose heap that falls in over it while the grid's top rows still
+    // fall. Once the burst throws them off a picture would shrink every frame: they are drawn one
+    // by one again.
     const RestingKey key{giftRoutine,
                          diameter,
                          0,
@@ -274,10 +283,9 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h),
                          true};
-    if (resting >= minimumResting && drawResting(context, key, resting, drawPiece))
-        from = resting;
-    for (std::size_t n = from; n < pieces.size(); ++n)
-        drawPiece(context, n);
+    drawPile(
+        context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)),
+        [&](std::size_t n) { return a <= 0 && landed(n); }, drawPiece);
 }
 
 void NewYearCountdown::plushLandscape(Surface context, double time) const {
