@@ -182,11 +182,25 @@ void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduc
                     rest * Affine::translation(0, y), draw);
                 return;
             }
+            const QRectF bounds(-width / 2, -height / 2, width, height);
+            const Affine settled = rest * Affine::translation(0, y);
+            // At rest the foil header is copied from a picture too. The plush greeting is not:
+            // at 4K it and the clouds would fill the still pictures' budget.
+            auto content = [&](Surface& s) {
+                if (fluffy || !(s.transform() == settled))
+                    draw(s);
+                else
+                    drawStill(s, {},
+                              QStringLiteral("countdown art %1|%2x%3")
+                                  .arg(QLatin1String(what))
+                                  .arg(w)
+                                  .arg(h),
+                              bounds, draw);
+            };
             drawOverStillShadow(
                 s, shadow,
-                QStringLiteral("countdown %1|%2x%3").arg(QLatin1String(what)).arg(w).arg(h),
-                QRectF(-width / 2, -height / 2, width, height), rest * Affine::translation(0, y),
-                draw, draw, false);
+                QStringLiteral("countdown %1|%2x%3").arg(QLatin1String(what)).arg(w).arg(h), bounds,
+                settled, draw, content, false);
         };
         if (fluffy) {
             still(g, art().fluffyGreeting, std::min(1.16 * h, 0.89 * w), "greeting", 0);
