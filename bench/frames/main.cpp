@@ -53,6 +53,9 @@ const char usage[] =
     "                  the run, each drawn right after a jump in time); clip scenes play in\n"
     "                  real time under an event loop, their clip rendered on its worker as in\n"
     "                  an overlay, and \"all p95\" covers a whole frame interval\n"
+    "  --trace         with --play: prints every measured frame's time and CPU time\n"
+    "  --from S --to S with --play: plays only that stretch of the run (to profile it)\n"
+    "  --size WxH      only this size\n"
     "  --minutes M     plays M minutes of --scene at its frame rate (1920x1080) and prints the\n"
     "                  heap after the first second and at the end (memory must stay flat)\n"
     "  --preview       with --minutes: plays the scene as the gallery's preview loops it (a\n"
@@ -66,6 +69,9 @@ const char usage[] =
 // Clip scenes are the exception: rlottie rasterises on helper threads of its own, so for them the
 // whole process's CPU time is taken.
 bool countAllThreads = false;
+// --trace: every measured frame's time, to find the frames that set the 95th percentile.
+bool traceFrames = false;
+double playFrom = 0, playTo = 1e9;
 double clockMs(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
@@ -152,6 +158,9 @@ template <class Prepare, class Draw> Stats measure(int frames, Prepare&& prepare
             process.push_back(processMs() - p0);
         }
     }
+    if (traceFrames)
+        for (std::size_t i = 0; i < cpu.size(); ++i)
+            std::printf("frame %4zu  %8.2f ms  all %8.2f ms\n", i, cpu[i], process[i]);
     Stats s = stats(std::move(cpu), std::move(wall), std::move(process));
     s.heapGrowth = heapBytes() - heapAfterWarmUp;
     return s;
@@ -176,10 +185,11 @@ Stats playScene(SceneID scene, QSize size) {
     PlaybackView view;
     if (p.runLength || duration(scene))
         view.reserveFadeLayer(target);
-    const int frames = std::max(20, int(length * fps));
+    const int first = int(std::ceil(std::max(playFrom, 0.0) * fps));
+    const int frames = std::max(20, int(std::min(length, playTo) * fps) - first);
     PlaybackFrame frame;
     return measure(
-        frames, [&](int i) { frame = p.frameAt(std::max(i, 0) / fps); },
+        frames, [&](int i) { frame = p.frameAt((first + std::max(i, 0)) / fps); },
         [&](int) { view.render(frame, target); });
 }
 
@@ -427,6 +437,7 @@ int main(int argc, char** argv) {
     QString only;
     double minutes = 0;
     bool stressOnly = false, check = false, play = false, preview = false;
+    QSize onlySize;
     int pieces = 0;
     QString saveDir;
     const QStringList args = app.arguments();
@@ -447,6 +458,15 @@ int main(int argc, char** argv) {
             stressOnly = true;
         } else if (a == u"--play") {
             play = true;
+        } else if (a == u"--from" && hasValue) {
+            playFrom = args[++i].toDouble();
+        } else if (a == u"--to" && hasValue) {
+            playTo = args[++i].toDouble();
+        } else if (a == u"--size" && hasValue) {
+            const QStringList wh = args[++i].split(u'x');
+            onlySize = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+        } else if (a == u"--trace") {
+            traceFrames = true;
         } else if (a == u"--preview") {
             preview = true;
         } else if (a == u"--frames" && hasValue) {
@@ -524,6 +544,8 @@ int main(int argc, char** argv) {
                 countAllThreads =
                     !liveClip && SceneRegistry::traits(scene).content != ArtworkContent::canvas;
                 for (QSize size : sizes) {
+                    if (!onlySize.isEmpty() && size != onlySize)
+                        continue;
                     int late = 0;
                     const Stats s = liveClip ? playClipScene(scene, size, late)
                                     : play   ? playScene(scene, size)

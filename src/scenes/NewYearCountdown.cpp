@@ -182,11 +182,25 @@ void NewYearCountdown::newYearCountdown(Surface context, bool fluffy, bool reduc
                     rest * Affine::translation(0, y), draw);
                 return;
             }
+            const QRectF bounds(-width / 2, -height / 2, width, height);
+            const Affine settled = rest * Affine::translation(0, y);
+            // At rest the foil header is copied from a picture too. The plush greeting is not:
+            // at 4K it and the clouds would fill the still pictures' budget.
+            auto content = [&](Surface& s) {
+                if (fluffy || !(s.transform() == settled))
+                    draw(s);
+                else
+                    drawStill(s, {},
+                              QStringLiteral("countdown art %1|%2x%3")
+                                  .arg(QLatin1String(what))
+                                  .arg(w)
+                                  .arg(h),
+                              bounds, draw);
+            };
             drawOverStillShadow(
                 s, shadow,
-                QStringLiteral("countdown %1|%2x%3").arg(QLatin1String(what)).arg(w).arg(h),
-                QRectF(-width / 2, -height / 2, width, height), rest * Affine::translation(0, y),
-                draw, draw, false);
+                QStringLiteral("countdown %1|%2x%3").arg(QLatin1String(what)).arg(w).arg(h), bounds,
+                settled, draw, content, false);
         };
         if (fluffy) {
             still(g, art().fluffyGreeting, std::min(1.16 * h, 0.89 * w), "greeting", 0);
@@ -230,6 +244,8 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
         return;
     const auto& frames = turntable->variants.front();
     const int F = int(frames.size());
+    static const std::vector<QRect> noRects;
+    const auto& opaqueRects = turntable->opaque.empty() ? noRects : turntable->opaque.front();
     const auto& pieces = pile->pieces;
     // A gift holds still once it has landed and until the burst reaches it.
     auto landed = [&](std::size_t i) {
@@ -257,16 +273,23 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
             Affine::rotation(piece.tilt + piece.twist * (1 - q + 7 * d)));
         const double turn =
             (std::floor(4 * fract(piece.facing)) + 0.5) * 0.25 + piece.twist * (1 - q + d);
-        const int index = std::clamp(int(std::floor(F * fract(turn))), 0, F - 1);
-        surface.draw(frames[std::size_t(index)], QRectF(-z / 2, -z / 2, z, z));
+        const auto index = std::size_t(std::clamp(int(std::floor(F * fract(turn))), 0, F - 1));
+        const Image& image = frames[index];
+        // Only the part of the cell that is not clear: the same pixels for far fewer samples.
+        const QRect opaque =
+            index < opaqueRects.size() ? opaqueRects[index] : image.bitmap().rect();
+        if (!opaque.isEmpty()) {
+            const double kx = z / image.bitmap().width(), ky = z / image.bitmap().height();
+            surface.draw(image, QRectF(opaque),
+                         QRectF(-z / 2 + opaque.x() * kx, -z / 2 + opaque.y() * ky,
+                                opaque.width() * kx, opaque.height() * ky));
+        }
         surface.setTransform(base);
     };
-    // The landed gifts in drawing order come from one picture that grows as they land. Once the
-    // burst throws them off it would shrink every frame: they are drawn one by one again.
-    std::size_t resting = 0;
-    while (a <= 0 && resting < pieces.size() && landed(resting))
-        ++resting;
-    std::size_t from = 0;
+    // The landed gifts in drawing order come from pictures that grow as they land, one for the
+    // grid and one for the loose heap that falls in over it while the grid's top rows still
+    // fall. Once the burst throws them off a picture would shrink every frame: they are drawn one
+    // by one again.
     const RestingKey key{giftRoutine,
                          diameter,
                          0,
@@ -274,10 +297,9 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h),
                          true};
-    if (resting >= minimumResting && drawResting(context, key, resting, drawPiece))
-        from = resting;
-    for (std::size_t n = from; n < pieces.size(); ++n)
-        drawPiece(context, n);
+    drawPile(
+        context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)),
+        [&](std::size_t n) { return a <= 0 && landed(n); }, drawPiece);
 }
 
 void NewYearCountdown::plushLandscape(Surface context, double time) const {

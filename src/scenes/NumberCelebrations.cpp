@@ -108,6 +108,19 @@ double NumberCelebrations::goldContourSpacing(int left, int right) {
     return -(goldContourGaps[left][right] + 3) / 100.0;
 }
 
+QRectF NumberCelebrations::glintBand(QPointF from, QPointF to, const QRectF& box, double margin) {
+    const double dx = to.x() - from.x(), dy = to.y() - from.y();
+    if (!(std::abs(dx) > 1e-9))
+        return box.adjusted(-margin, -margin, margin, margin);
+    // Along a row y the gradient's parameter is 0 at x0(y) and 1 at x1(y); both are straight in y.
+    auto edge = [&](QPointF p, double y) { return p.x() - (y - p.y()) * dy / dx; };
+    const double xs[4] = {edge(from, box.top()), edge(from, box.bottom()), edge(to, box.top()),
+                          edge(to, box.bottom())};
+    return QRectF(QPointF(*std::min_element(xs, xs + 4) - margin, box.top() - margin),
+                  QPointF(*std::max_element(xs, xs + 4) + margin, box.bottom() + margin))
+        .intersected(box.adjusted(-margin, -margin, margin, margin));
+}
+
 QString NumberCelebrations::ordinalSuffix(int n) {
     const int m100 = ((n % 100) + 100) % 100;
     if (m100 >= 11 && m100 <= 13)
@@ -166,14 +179,45 @@ void NumberCelebrations::metallicNumber(Surface context, int value, const QStrin
         s.setTransform(base);
     };
     const double c = (1.65 * fract(t / 3.4) - 0.83) * S * k;
+    // At rest the digits come from one picture: only the glint over them moves.
+    const bool settled = restingAt && context.transform() == *restingAt &&
+                         context.state().filterCount == 0 && stillPicturesEnabled();
+    const QRectF box(-S * k / 2, -k / 2, S * k, k);
+    auto digitsPicture = [&](Surface& s) {
+        drawStill(s, {},
+                  QStringLiteral("number|%1|%2|%3|%4|%5")
+                      .arg(prefix)
+                      .arg(value)
+                      .arg(k)
+                      .arg(S)
+                      .arg(reinterpret_cast<quintptr>(spacing)),
+                  box, drawDigits);
+    };
     auto drawNumber = [&](Surface& s) {
-        drawDigits(s);
-        // The glint is a band of light only over the digits, not the space around them.
+        if (settled)
+            digitsPicture(s);
+        else
+            drawDigits(s);
+        // The glint is a band of light only over the digits, not the space around them. Its
+        // gradient is clear outside the band, so only the band's box is masked and filled.
+        // Pixels cut by the band's edges see only the gradient's clear ends: a few device
+        // pixels of margin keep the digits' mask whole wherever the band has light.
+        const QPointF from(c - 0.13 * k, -0.04 * k), to(c + 0.13 * k, 0.04 * k);
+        const double perPixel = std::min(s.transform().scaleX(), s.transform().scaleY());
+        const double margin = perPixel > 0 ? 3 / perPixel : 0.02 * k;
+        const QRectF band = NumberCelebrations::glintBand(from, to, box, margin);
+        const QRectF lit = band.intersected(box);
+        if (lit.isEmpty())
+            return;
         Surface glint = s;
-        glint.clipToLayer(1, drawDigits);
-        glint.fill(Path::rect(QRectF(-S * k / 2, -k / 2, S * k, k)),
+        glint.clipToRect(band);
+        if (settled)
+            glint.clipToLayer(1, digitsPicture);
+        else
+            glint.clipToLayer(1, drawDigits);
+        glint.fill(Path::rect(lit),
                    Shading::linearGradient({Color::clear(), Color::white(1, 0.45), Color::clear()},
-                                           {c - 0.13 * k, -0.04 * k}, {c + 0.13 * k, 0.04 * k}));
+                                           from, to));
     };
     // Under a caller's shadow the number casts one shadow as a whole; the glint band alone
     // would otherwise drop a dark smear onto the digits.
@@ -261,7 +305,9 @@ void NumberCelebrations::foilGreeting(Surface context, int value, bool birthday,
             still.drawGreeting(layer, value, suffix, ks, A, H, g, name, z, hn);
         });
     };
-    auto greeting = [&](Surface& s) { drawGreeting(s, value, suffix, ks, A, H, g, name, z, hn); };
+    auto greeting = [&](Surface& s) {
+        drawGreeting(s, value, suffix, ks, A, H, g, name, z, hn, settle == 0);
+    };
     const double top = 0.135 * h * g + 0.018 * h + 0.125 * h * g + H / 2;
     const double bottom = 0.135 * h * g + 0.04 * h + H / 2 + hn;
     drawOverStillShadow(
@@ -272,7 +318,7 @@ void NumberCelebrations::foilGreeting(Surface context, int value, bool birthday,
 
 void NumberCelebrations::drawGreeting(Surface context, int value, const ArtworkAsset* suffix,
                                       double ks, double A, double H, double g, const QString& name,
-                                      double z, double hn) const {
+                                      double z, double hn, bool settled) const {
     const Art& a = art();
     const double W = A + 0.045 + ks;
 
@@ -290,7 +336,9 @@ void NumberCelebrations::drawGreeting(Surface context, int value, const ArtworkA
     if (H > 0) {
         Surface number = context;
         number.translateBy((A * H - W * H) / 2, 0);
-        metallicNumber(number, value, QStringLiteral("gold-digit-"), H, A * H, goldContourSpacing);
+        metallicNumber(number, value, QStringLiteral("gold-digit-"), H, A * H, goldContourSpacing,
+                       std::nullopt,
+                       settled ? std::optional<Affine>(number.transform()) : std::nullopt);
         Surface s = context;
         s.translateBy((W * H - ks * H) / 2, -0.3 * H);
         FestivalAssets::illustration(s, suffix, ks * H);

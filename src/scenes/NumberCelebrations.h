@@ -6,6 +6,7 @@
 #include "content/ContentValues.h"
 #include "scenes/FestivalArt.h"
 
+#include <QRectF>
 #include <QString>
 #include <optional>
 
@@ -21,6 +22,11 @@ struct NumberCelebrations : FestivalArt {
     static double goldContourSpacing(int left, int right);
 
     static QString ordinalSuffix(int n);
+
+    // The columns of `box` where a linear gradient from `from` to `to` lies strictly between its
+    // ends (past them it pads with its end colours), grown by `margin` on every side and cut to
+    // `box` grown by it. A glint whose ends are clear lights nothing outside it.
+    static QRectF glintBand(QPointF from, QPointF to, const QRectF& box, double margin);
 
     void numberCelebration(Surface context, SceneID scene, int value,
                            const MilestoneCaption& caption, std::optional<double> playbackDuration,
@@ -39,7 +45,8 @@ struct NumberCelebrations : FestivalArt {
 
 private:
     void drawGreeting(Surface context, int value, const ArtworkAsset* suffix, double ks, double A,
-                      double H, double g, const QString& name, double z, double hn) const;
+                      double H, double g, const QString& name, double z, double hn,
+                      bool settled = false) const;
 };
 
 } // namespace jubrix

@@ -79,6 +79,42 @@ TEST(NewYearCountdown, GreetingDropsInWithItsBounceOrStandsStill) {
     setStillPicturesEnabled(true);
 }
 
+// Once the foil greeting stands still, its header and year are copied from pictures: they must
+// look as drawn (the shadows' pictures differ from the filter by a few levels at most), at one
+// size and then another, so that a picture of the first is never shown at the second.
+TEST(NewYearCountdown, SettledGreetingFromPicturesLooksAsDrawn) {
+    auto greeting = [](QSize size, bool pictures) {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        NewYearCountdown c;
+        c.w = size.width();
+        c.h = size.height();
+        c.t = 9; // reduce motion: the stage without its gifts and the greeting at rest
+        setStillPicturesEnabled(pictures);
+        c.newYearCountdown(root, false, true);
+        setStillPicturesEnabled(true);
+        canvas.end();
+        return img;
+    };
+    for (QSize size : {QSize(480, 275), QSize(640, 360), QSize(480, 275)}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << 'x' << size.height());
+        const QImage drawn = greeting(size, false);
+        // The header's gold and the year's over the dark stage.
+        int gold = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                gold += qRed(drawn.pixel(x, y)) > 180 && qGreen(drawn.pixel(x, y)) > 120;
+        ASSERT_GT(gold, drawn.width() * drawn.height() / 50);
+        for (int round = 0; round < 2; ++round) { // making the pictures, then copying them
+            const auto d = jubrix::testing::difference(greeting(size, true), drawn);
+            EXPECT_LE(d.most, 16) << round;
+            EXPECT_LT(d.mean, 0.3) << round;
+        }
+    }
+}
+
 TEST(NewYearCountdown, SparksFadeByTwoPointTwoAndGiftsFlyOffByOnePointFive) {
     auto ops = [](auto draw) {
         RecordingSurface rec;

@@ -1,9 +1,11 @@
 // Birthday and anniversary numbers, the candle and the birthday decorations.
 
 #include "scenes/NumberCelebrations.h"
+#include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
 #include "scenes/BirthdayCandle.h"
 #include "scenes/StillPicture.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,91 @@ TEST(BirthdayDecorations, GlowHangsEightBalloonsConfettiRaisesFourteenWithCurls)
         art.birthdayDecorations(rec.surface(), c.blast);
         EXPECT_EQ(rec.count(Kind::image), c.images) << c.canvas.width() << ' ' << c.blast;
     }
+}
+
+// The glint is masked and filled only inside its band: every point the gradient lights (its
+// parameter strictly between the clear ends) must lie inside, at least the margin from the edges.
+TEST(NumberCelebrations, GlintBandHoldsEveryPointTheGradientLights) {
+    struct Case {
+        const char* what;
+        QPointF from, to;
+        QRectF box;
+        bool lit;    // whether the band meets the box at all
+        bool narrow; // a band of the number's slant is well under the box's width
+    } cases[] = {
+        {"the number's slant", {10, -4}, {36, 4}, {-120, -50, 240, 100}, true, true},
+        {"at the left edge", {-130, -4}, {-104, 4}, {-120, -50, 240, 100}, true, true},
+        {"past the right edge", {300, -4}, {326, 4}, {-120, -50, 240, 100}, false, false},
+        {"reversed", {36, 4}, {10, -4}, {-120, -50, 240, 100}, true, true},
+        {"steep", {0, -40}, {6, 40}, {-120, -50, 240, 100}, true, false},
+        {"slanting the other way", {0, 10}, {30, -10}, {0, 0, 60, 300}, true, false},
+    };
+    const double margin = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRectF band = NumberCelebrations::glintBand(c.from, c.to, c.box, margin);
+        EXPECT_EQ(band.intersected(c.box).isEmpty(), !c.lit);
+        const QRectF inner = band.adjusted(margin, margin, -margin, -margin);
+        const QPointF d = c.to - c.from;
+        const double length2 = QPointF::dotProduct(d, d);
+        int lit = 0;
+        for (int i = 0; i <= 200; ++i)
+            for (int j = 0; j <= 100; ++j) {
+                const QPointF p(c.box.left() + c.box.width() * i / 200,
+                                c.box.top() + c.box.height() * j / 100);
+                const double s = QPointF::dotProduct(p - c.from, d) / length2;
+                if (!(s > 0 && s < 1))
+                    continue;
+                ++lit;
+                EXPECT_TRUE(inner.contains(p)) << p.x() << ',' << p.y() << " at " << s;
+            }
+        EXPECT_EQ(lit > 0, c.lit);
+        if (c.narrow) {
+            EXPECT_LT(band.width(), 0.5 * c.box.width()) << "the band is narrower than the box";
+        }
+    }
+}
+
+// A number at rest draws its digits from one picture and its glint over them: the same pixels,
+// within the rounding of overlapping digits composited as one, as drawing every digit each frame.
+TEST(NumberCelebrations, DigitsAtRestFromAPictureMatchDrawingThem) {
+    auto number = [](int value, const char* prefix, double t, bool pictures) {
+        QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        root.translateBy(240.3, 140.6);
+        NumberCelebrations art;
+        art.t = t;
+        setStillPicturesEnabled(pictures);
+        art.metallicNumber(root, value, QString::fromLatin1(prefix), 110, 440,
+                           std::string_view(prefix) == "gold-digit-"
+                               ? NumberCelebrations::goldContourSpacing
+                               : NumberCelebrations::defaultSpacing,
+                           std::nullopt, root.transform());
+        setStillPicturesEnabled(true);
+        canvas.end();
+        return img;
+    };
+    struct Case {
+        int value;
+        const char* prefix;
+        double t; // the glint's place: off the digits, at an edge, in the middle
+    } cases[] = {{2027, "countdown-gold-", 0.2}, {2027, "countdown-gold-", 1.1},
+                 {2027, "countdown-gold-", 1.7}, {47, "gold-digit-", 0.9},
+                 {1, "gold-digit-", 1.7},        {9999, "gold-digit-", 2.6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.value << ' ' << c.prefix << " t=" << c.t);
+        const QImage direct = number(c.value, c.prefix, c.t, false);
+        ASSERT_GT(jubrix::testing::inkedPixels(direct), 2000) << "the digits are drawn";
+        const auto d = jubrix::testing::difference(number(c.value, c.prefix, c.t, true), direct);
+        EXPECT_LE(d.most, 2);
+        EXPECT_LT(d.mean, 0.05);
+    }
+    // The glint is there: it moves between the two times, and the pictures follow it.
+    const auto moved = jubrix::testing::difference(number(2027, "countdown-gold-", 1.7, true),
+                                                   number(2027, "countdown-gold-", 1.1, true));
+    EXPECT_GT(moved.most, 40);
 }
 
 } // namespace
