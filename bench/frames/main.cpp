@@ -49,6 +49,9 @@ const char usage[] =
     "  --play          times every frame of each scene's run played at its frame rate, after the\n"
     "                  warm-up a playing overlay does (default: --frames samples spread over\n"
     "                  the run, each drawn right after a jump in time)\n"
+    "  --trace         with --play: also prints every frame's time to stderr (size, frame,\n"
+    "                  run time, ms), to find which part of a run sets its p95\n"
+    "  --from T        with --play: starts the run at T seconds (to profile one part of it)\n"
     "  --minutes M     plays M minutes of --scene at its frame rate (1920x1080) and prints the\n"
     "                  heap after the first second and at the end (memory must stay flat)\n"
     "  --preview       with --minutes: plays the scene as the gallery's preview loops it (a\n"
@@ -89,8 +92,9 @@ long long heapBytes() {
 
 struct Stats {
     double median = 0, p95 = 0, wallP95 = 0;
-    double processP95 = 0;    // every thread of the process
-    long long heapGrowth = 0; // from the end of warm-up to the last frame
+    double processP95 = 0;      // every thread of the process
+    long long heapGrowth = 0;   // from the end of warm-up to the last frame
+    std::vector<double> frames; // each measured frame's CPU time, in order
 };
 
 Stats stats(std::vector<double> cpu, std::vector<double> wall, std::vector<double> process) {
@@ -148,13 +152,17 @@ template <class Prepare, class Draw> Stats measure(int frames, Prepare&& prepare
             process.push_back(processMs() - p0);
         }
     }
+    std::vector<double> inOrder = cpu;
     Stats s = stats(std::move(cpu), std::move(wall), std::move(process));
+    s.frames = std::move(inOrder);
     s.heapGrowth = heapBytes() - heapAfterWarmUp;
     return s;
 }
 
 // The run as an overlay plays it: warmed up before its first frame (sprites cut, textures and
 // pictures made, the fade's layer reserved), then every frame at the scene's rate.
+double playFrom = 0;
+
 Stats playScene(SceneID scene, QSize size) {
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
     Playback p;
@@ -172,10 +180,11 @@ Stats playScene(SceneID scene, QSize size) {
     PlaybackView view;
     if (p.runLength || duration(scene))
         view.reserveFadeLayer(target);
-    const int frames = std::max(20, int(length * fps));
+    const int first = std::clamp(int(playFrom * fps), 0, std::max(0, int(length * fps) - 20));
+    const int frames = std::max(20, int(length * fps) - first);
     PlaybackFrame frame;
     return measure(
-        frames, [&](int i) { frame = p.frameAt(std::max(i, 0) / fps); },
+        frames, [&](int i) { frame = p.frameAt((first + std::max(i, 0)) / fps); },
         [&](int) { view.render(frame, target); });
 }
 
@@ -363,7 +372,7 @@ int main(int argc, char** argv) {
     int frames = 240;
     QString only;
     double minutes = 0;
-    bool stressOnly = false, check = false, play = false, preview = false;
+    bool stressOnly = false, check = false, play = false, preview = false, trace = false;
     int pieces = 0;
     QString saveDir;
     const QStringList args = app.arguments();
@@ -384,6 +393,10 @@ int main(int argc, char** argv) {
             stressOnly = true;
         } else if (a == u"--play") {
             play = true;
+        } else if (a == u"--from" && hasValue) {
+            playFrom = args[++i].toDouble();
+        } else if (a == u"--trace") {
+            trace = true;
         } else if (a == u"--preview") {
             preview = true;
         } else if (a == u"--frames" && hasValue) {
@@ -466,6 +479,11 @@ int main(int argc, char** argv) {
                         s.p95, budget, s.p95 / budget, s.processP95, s.wallP95, s.heapGrowth,
                         countAllThreads ? "  (clip: all threads)" : "");
                     std::fflush(stdout);
+                    if (trace && play)
+                        for (std::size_t i = 0; i < s.frames.size(); ++i)
+                            std::fprintf(stderr, "%dx%d %zu %.3f %.2f\n", size.width(),
+                                         size.height(), i, playFrom + double(i) / frameRate(scene),
+                                         s.frames[i]);
                 }
             }
             if (only.isEmpty()) {
