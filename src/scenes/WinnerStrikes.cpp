@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainterPath>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -151,6 +152,58 @@ void WinnerStrike::draw(Surface context, double age, const std::vector<WinnerStr
     }
 }
 
+void WinnerStage::ring(Surface& context, QPointF centre, double radius, double width, Color color) {
+    const Affine& m = context.transform();
+    const SurfaceState& state = context.state();
+    const double k = m.a;
+    // Spanning most of the screen, the ring's outline is filled a tile of device pixels at a time:
+    // each tile's part is small enough for the direct rasteriser, several times cheaper than
+    // QPainter rasterising the whole outline. A line of a device pixel or less is stroked as it
+    // was (QPainter draws those as hairlines).
+    if (m.b != 0 || m.c != 0 || !(k > 0) || m.d != k || !(width * k > 1) || state.filterCount > 0 ||
+        state.blend != BlendMode::normal || state.hasClipPath || !state.clipMask.isNull() ||
+        !(radius > width / 2)) {
+        Path circle;
+        circle.addEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+        context.stroke(circle, color, width);
+        return;
+    }
+    // The outline Qt's stroker makes for the pen (with the curve tolerance it uses at this
+    // scale), so that only the rasteriser differs from stroking.
+    QPainterPath circle;
+    circle.addEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::SvgMiterJoin);
+    stroker.setMiterLimit(10);
+    stroker.setCurveThreshold(0.25 / k);
+    const Path band(stroker.createStroke(circle));
+    const QPointF c = m.map(centre);
+    const double outer = (radius + width / 2) * k + 1, inner = (radius - width / 2) * k - 1;
+    constexpr int tile = 256;
+    const QRect box = QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer)
+                          .toAlignedRect()
+                          .intersected(QRect(QPoint(0, 0), context.pixelSize()));
+    for (int y0 = box.top(); y0 <= box.bottom(); y0 += tile)
+        for (int x0 = box.left(); x0 <= box.right(); x0 += tile) {
+            const QRect t(x0, y0, std::min(tile, box.right() + 1 - x0),
+                          std::min(tile, box.bottom() + 1 - y0));
+            // Nearest and farthest points of the tile from the centre.
+            const double nx = std::clamp(c.x(), double(t.left()), double(t.right() + 1)) - c.x();
+            const double ny = std::clamp(c.y(), double(t.top()), double(t.bottom() + 1)) - c.y();
+            const double fx = std::max(std::abs(t.left() - c.x()), std::abs(t.right() + 1 - c.x()));
+            const double fy = std::max(std::abs(t.top() - c.y()), std::abs(t.bottom() + 1 - c.y()));
+            if (std::hypot(nx, ny) > outer || std::hypot(fx, fy) < inner)
+                continue;
+            Surface part = context;
+            part.setTransform(Affine());
+            part.clipToRect(QRectF(t));
+            part.setTransform(m);
+            part.fill(band, color);
+        }
+}
+
 void WinnerStage::winnerAnnouncement(Surface context) const {
     const Assets& art = assets();
     const double cx = 0.5 * w, cy = 0.44 * h;
@@ -179,16 +232,13 @@ void WinnerStage::winnerAnnouncement(Surface context) const {
             FestivalAssets::illustration(paper, art.papers[i % 4], 0.7 * (3 + 6 * r(n - 79)));
         }
 
-        Path ring;
         for (double delay : {0.0, 0.28, 0.56, 0.84}) {
             const double p = (a - delay) / 3.2;
             if (!(p >= 0 && p < 1))
                 continue;
             const double q = 1 - p;
             const double radius = 34 + 0.58 * h * (1 - q * q);
-            ring.clear();
-            ring.addEllipse(QRectF(cx - radius, cy - radius, 2 * radius, 2 * radius));
-            context.stroke(ring, honey.opacity(0.6 * q), 0.5 + 1.5 * q);
+            ring(context, QPointF(cx, cy), radius, 0.5 + 1.5 * q, honey.opacity(0.6 * q));
         }
     }
 

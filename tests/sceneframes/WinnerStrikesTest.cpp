@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 using namespace jubrix;
 
 namespace {
@@ -190,6 +192,89 @@ TEST(StageCurtain, ThePictureLooksLikeTheCurtainDrawnDirectly) {
         }
     EXPECT_LE(worst, 3);
     EXPECT_GT(qAlpha(cached.pixel(240, 100)), 250) << "the curtain covers the stage";
+}
+
+} // namespace
+
+namespace {
+
+// The spreading ring is filled tile by tile through the direct rasteriser: it must ink what
+// stroking the circle inks, with no tile left out or doubled at a tile's edge.
+TEST(WinnerStage, ARingFilledByTilesMatchesTheStrokedCircle) {
+    struct Case {
+        double scale, cx, cy, radius, width;
+        bool whole = true; // the ring lies on the canvas
+    };
+    const Case cases[] = {
+        {1.96, 180, 170, 120, 2.0},        // a 1080-line stage, the ring over several tiles
+        {1.96, 180, 170, 160, 0.6},        // thin, still over a device pixel
+        {3.93, 90, 85, 70, 1.2},           // a 2160-line stage
+        {1.96, 20, 330, 150, 1.5, false},  // centred near a corner, mostly off the canvas
+        {1.25, 180, 170, 200, 1.0, false}, // reaching past every edge
+    };
+    const Color color = Color::rgb255(255, 205, 103).opacity(0.6);
+    for (const Case& c : cases) {
+        auto draw = [&](bool tiled) {
+            QImage img(700, 660, QImage::Format_ARGB32_Premultiplied);
+            FrameCanvas canvas;
+            SurfaceEnvironment env;
+            Surface root = canvas.begin(img, &env);
+            root.scaleBy(c.scale, c.scale);
+            if (tiled) {
+                WinnerStage::ring(root, QPointF(c.cx, c.cy), c.radius, c.width, color);
+            } else {
+                Path circle;
+                circle.addEllipse(
+                    QRectF(c.cx - c.radius, c.cy - c.radius, 2 * c.radius, 2 * c.radius));
+                root.stroke(circle, color, c.width);
+            }
+            canvas.end();
+            return img;
+        };
+        const QImage stroked = draw(false), tiled = draw(true);
+        long long inkStroked = 0, inkTiled = 0;
+        int worst = 0;
+        for (int y = 0; y < stroked.height(); ++y)
+            for (int x = 0; x < stroked.width(); ++x) {
+                const int a = qAlpha(stroked.pixel(x, y)), b = qAlpha(tiled.pixel(x, y));
+                inkStroked += a;
+                inkTiled += b;
+                worst = std::max(worst, std::abs(a - b));
+            }
+        SCOPED_TRACE(testing::Message()
+                     << "scale " << c.scale << " radius " << c.radius << " width " << c.width);
+        ASSERT_GT(inkStroked, 0);
+        // QPainter's stroke inks about 3 % less than the band's area; the tiles come closer.
+        EXPECT_NEAR(double(inkTiled) / double(inkStroked), 1.0, 0.04);
+        if (c.whole) {
+            const double area = 2 * std::numbers::pi * c.radius * c.width * c.scale * c.scale;
+            EXPECT_NEAR(double(inkTiled) / (area * 255 * color.a), 1.0, 0.015);
+        }
+        // The two rasterisers place an edge a little differently; a tile left out would take a
+        // whole line's alpha (153) from its pixels.
+        EXPECT_LE(worst, 64);
+    }
+}
+
+TEST(WinnerStage, ARingUnderAFilterIsStrokedAsBefore) {
+    auto draw = [](bool ring) {
+        QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment env;
+        Surface root = canvas.begin(img, &env);
+        root.scaleBy(1.96, 1.96);
+        root.addFilter(Filter::shadow(Color::black().opacity(0.5), 2, 0, 2));
+        if (ring) {
+            WinnerStage::ring(root, QPointF(100, 100), 60, 2, Color::white(1));
+        } else {
+            Path circle;
+            circle.addEllipse(QRectF(40, 40, 120, 120));
+            root.stroke(circle, Color::white(1), 2);
+        }
+        canvas.end();
+        return img;
+    };
+    EXPECT_EQ(draw(true), draw(false));
 }
 
 } // namespace
