@@ -156,8 +156,8 @@ void WinnerStage::ring(Surface& context, QPointF centre, double radius, double w
     const Affine& m = context.transform();
     const SurfaceState& state = context.state();
     const double k = m.a;
-    // Spanning most of the screen, the ring's outline is filled a tile of device pixels at a time:
-    // each tile's part is small enough for the direct rasteriser, several times cheaper than
+    // Spanning most of the screen, the ring's outline is filled a few device rows and columns at a
+    // time: each part is small enough for the direct rasteriser, several times cheaper than
     // QPainter rasterising the whole outline. A line of a device pixel or less is stroked as it
     // was (QPainter draws those as hairlines).
     if (m.b != 0 || m.c != 0 || !(k > 0) || m.d != k || !(width * k > 1) || state.filterCount > 0 ||
@@ -181,27 +181,44 @@ void WinnerStage::ring(Surface& context, QPointF centre, double radius, double w
     const Path band(stroker.createStroke(circle));
     const QPointF c = m.map(centre);
     const double outer = (radius + width / 2) * k + 1, inner = (radius - width / 2) * k - 1;
-    constexpr int tile = 256;
-    const QRect box = QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer)
-                          .toAlignedRect()
-                          .intersected(QRect(QPoint(0, 0), context.pixelSize()));
-    for (int y0 = box.top(); y0 <= box.bottom(); y0 += tile)
-        for (int x0 = box.left(); x0 <= box.right(); x0 += tile) {
-            const QRect t(x0, y0, std::min(tile, box.right() + 1 - x0),
-                          std::min(tile, box.bottom() + 1 - y0));
-            // Nearest and farthest points of the tile from the centre.
-            const double nx = std::clamp(c.x(), double(t.left()), double(t.right() + 1)) - c.x();
-            const double ny = std::clamp(c.y(), double(t.top()), double(t.bottom() + 1)) - c.y();
-            const double fx = std::max(std::abs(t.left() - c.x()), std::abs(t.right() + 1 - c.x()));
-            const double fy = std::max(std::abs(t.top() - c.y()), std::abs(t.bottom() + 1 - c.y()));
-            if (std::hypot(nx, ny) > outer || std::hypot(fx, fy) < inner)
-                continue;
-            Surface part = context;
-            part.setTransform(Affine());
-            part.clipToRect(QRectF(t));
-            part.setTransform(m);
-            part.fill(band, color);
+    const QRect canvas(QPoint(0, 0), context.pixelSize());
+    auto fillWithin = [&](const QRect& r) {
+        if (r.isEmpty())
+            return;
+        Surface part = context;
+        part.setTransform(Affine());
+        part.clipToRect(QRectF(r));
+        part.setTransform(m);
+        part.fill(band, color);
+    };
+    // Bands of rows, and in each the columns the ring crosses: a band through the ring's middle
+    // holds its two arcs apart, one through its top or bottom the arc across.
+    constexpr int rows = 64;
+    constexpr int widest = 256 * 256 / rows; // the direct rasteriser takes up to 256² pixels
+    const int top = std::max(canvas.top(), int(std::floor(c.y() - outer)));
+    const int bottom = std::min(canvas.bottom() + 1, int(std::ceil(c.y() + outer)));
+    for (int y0 = top; y0 < bottom; y0 += rows) {
+        const int y1 = std::min(y0 + rows, bottom);
+        const double near = c.y() < y0 ? y0 - c.y() : c.y() > y1 ? c.y() - y1 : 0;
+        const double far = std::max(std::abs(y0 - c.y()), std::abs(y1 - c.y()));
+        if (near >= outer)
+            continue;
+        const double reach = std::sqrt(outer * outer - near * near);
+        const int left = int(std::floor(c.x() - reach)), right = int(std::ceil(c.x() + reach));
+        if (far < inner) {
+            const double hole = std::sqrt(inner * inner - far * far);
+            const int holeLeft = int(std::ceil(c.x() - hole)),
+                      holeRight = int(std::floor(c.x() + hole));
+            fillWithin(QRect(QPoint(left, y0), QPoint(holeLeft - 1, y1 - 1)).intersected(canvas));
+            fillWithin(QRect(QPoint(holeRight, y0), QPoint(right - 1, y1 - 1)).intersected(canvas));
+        } else {
+            const QRect across =
+                QRect(QPoint(left, y0), QPoint(right - 1, y1 - 1)).intersected(canvas);
+            for (int x0 = across.left(); x0 <= across.right(); x0 += widest)
+                fillWithin(QRect(QPoint(x0, y0),
+                                 QPoint(std::min(x0 + widest - 1, across.right()), y1 - 1)));
         }
+    }
 }
 
 void WinnerStage::winnerAnnouncement(Surface context) const {
