@@ -99,7 +99,8 @@ TEST(WinnerStage, OnlyDrumAndSticksUntilTheDrumrollEnds) {
         WinnerStage stage;
         stage.t = t;
         stage.winnerAnnouncement(rec.surface());
-        return std::pair(rec.count(Kind::image), rec.count(Kind::stroke));
+        // Strokes wide enough are filled as their outlines.
+        return std::pair(rec.count(Kind::image), rec.count(Kind::stroke) + rec.count(Kind::fill));
     };
     EXPECT_EQ(images(0.5), std::pair(3, 0));
     EXPECT_EQ(images(1.85), std::pair(3, 0));
@@ -114,7 +115,7 @@ TEST(WinnerStage, StrokesLiveForTheirOneAndAHalfSecondsAfterTheirDelay) {
     auto strokes = [](double age) {
         RecordingSurface rec;
         WinnerStage{}.winnerStrikes(rec.surface(), age);
-        return rec.count(Kind::stroke);
+        return rec.count(Kind::stroke) + rec.count(Kind::fill);
     };
     double lastDelay = 0;
     for (const WinnerStrike& s : WinnerStrike::all())
@@ -198,9 +199,27 @@ TEST(StageCurtain, ThePictureLooksLikeTheCurtainDrawnDirectly) {
 
 namespace {
 
-// The spreading ring is filled tile by tile through the direct rasteriser: it must ink what
-// stroking the circle inks, with no tile left out or doubled at a tile's edge.
-TEST(WinnerStage, ARingFilledByTilesMatchesTheStrokedCircle) {
+// The alpha two drawings put down in all, and their largest difference at one pixel.
+struct InkCompared {
+    long long first = 0, second = 0;
+    int worst = 0;
+};
+
+InkCompared compareInk(const QImage& a, const QImage& b) {
+    InkCompared c;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int p = qAlpha(a.pixel(x, y)), q = qAlpha(b.pixel(x, y));
+            c.first += p;
+            c.second += q;
+            c.worst = std::max(c.worst, std::abs(p - q));
+        }
+    return c;
+}
+
+// The spreading ring is filled part by part through the direct rasteriser: it must ink what
+// stroking the circle inks, with no part left out.
+TEST(WinnerStage, ARingFilledInPartsMatchesTheStrokedCircle) {
     struct Case {
         double scale, cx, cy, radius, width;
         bool whole = true; // the ring lies on the canvas
@@ -231,28 +250,19 @@ TEST(WinnerStage, ARingFilledByTilesMatchesTheStrokedCircle) {
             canvas.end();
             return img;
         };
-        const QImage stroked = draw(false), tiled = draw(true);
-        long long inkStroked = 0, inkTiled = 0;
-        int worst = 0;
-        for (int y = 0; y < stroked.height(); ++y)
-            for (int x = 0; x < stroked.width(); ++x) {
-                const int a = qAlpha(stroked.pixel(x, y)), b = qAlpha(tiled.pixel(x, y));
-                inkStroked += a;
-                inkTiled += b;
-                worst = std::max(worst, std::abs(a - b));
-            }
+        const InkCompared ink = compareInk(draw(false), draw(true));
         SCOPED_TRACE(testing::Message()
                      << "scale " << c.scale << " radius " << c.radius << " width " << c.width);
-        ASSERT_GT(inkStroked, 0);
-        // QPainter's stroke inks about 3 % less than the band's area; the tiles come closer.
-        EXPECT_NEAR(double(inkTiled) / double(inkStroked), 1.0, 0.04);
+        ASSERT_GT(ink.first, 0);
+        // QPainter's stroke inks about 3 % less than the band's area; the parts come closer.
+        EXPECT_NEAR(double(ink.second) / double(ink.first), 1.0, 0.04);
         if (c.whole) {
             const double area = 2 * std::numbers::pi * c.radius * c.width * c.scale * c.scale;
-            EXPECT_NEAR(double(inkTiled) / (area * 255 * color.a), 1.0, 0.015);
+            EXPECT_NEAR(double(ink.second) / (area * 255 * color.a), 1.0, 0.015);
         }
-        // The two rasterisers place an edge a little differently; a tile left out would take a
+        // The two rasterisers place an edge a little differently; a part left out would take a
         // whole line's alpha (153) from its pixels.
-        EXPECT_LE(worst, 64);
+        EXPECT_LE(ink.worst, 64);
     }
 }
 
@@ -275,6 +285,36 @@ TEST(WinnerStage, ARingUnderAFilterIsStrokedAsBefore) {
         return img;
     };
     EXPECT_EQ(draw(true), draw(false));
+}
+
+// The golden strokes are filled the same way; under a clip path they are stroked as before, which
+// is what they are compared with.
+TEST(WinnerStrikes, StrokesFilledInPartsMatchTheStrokedOnes) {
+    for (double scale : {1.96, 3.93})
+        for (double age : {0.4, 0.9, 1.5}) {
+            auto draw = [&](bool stroked) {
+                QImage img(int(700 * scale / 1.96), int(480 * scale / 1.96),
+                           QImage::Format_ARGB32_Premultiplied);
+                FrameCanvas canvas;
+                SurfaceEnvironment env;
+                Surface root = canvas.begin(img, &env);
+                root.scaleBy(scale, scale);
+                if (stroked) {
+                    Path whole;
+                    whole.addRect(QRectF(-10, -10, 800, 600));
+                    root.clip(whole);
+                }
+                root.translateBy(340, 250);
+                WinnerStrike::draw(root, age, WinnerStrike::all());
+                canvas.end();
+                return img;
+            };
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " age " << age);
+            const InkCompared ink = compareInk(draw(true), draw(false));
+            ASSERT_GT(ink.first, 10000);
+            EXPECT_NEAR(double(ink.second) / double(ink.first), 1.0, 0.04);
+            EXPECT_LE(ink.worst, 64);
+        }
 }
 
 } // namespace
