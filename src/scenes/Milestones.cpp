@@ -94,14 +94,20 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
 
     Surface curtain = context;
     curtain.multiplyOpacity(std::min((storyEnd - s) / 0.45, 1.0));
-    StageCurtain{story}.stageCurtain(curtain);
+    const StageCurtain stageCurtain{story};
+    // Hanging still and opaque with nothing between them, the curtain and the landed bank are one
+    // picture.
+    const bool curtainInBank =
+        scene != SceneID::followers && s >= StageCurtain::settled && curtain.opacity() >= 1;
+    if (!curtainInBank)
+        stageCurtain.stageCurtain(curtain);
 
     Surface content = context;
     content.multiplyOpacity(std::clamp(1 - 2.1 * (s - 5.75), 0.0, 1.0));
 
     if (scene == SceneID::followers)
         Blasts{*this}.silverShower(content);
-    story.confettiBank(context, scene, pileSeed, false);
+    story.confettiBank(context, scene, pileSeed, false, curtainInBank ? &stageCurtain : nullptr);
 
     switch (scene) {
     case SceneID::followers:
@@ -150,7 +156,8 @@ struct Bank {
 };
 
 constexpr int bankLayers = 15;
-constexpr int bankRoutine = 104; // its resting picture's key, plus the scene and pass
+// Its resting picture's key, plus the scene, the pass and whether the curtain is in it.
+constexpr int bankRoutine = 104;
 
 void Bank::drawLayer(Surface& context, int m) const {
     // Per-thread buffers keep their capacity from frame to frame.
@@ -237,7 +244,8 @@ void Bank::drawLayer(Surface& context, int m) const {
 
 } // namespace
 
-void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool foreground) const {
+void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool foreground,
+                              const StageCurtain* behind) const {
     const bool narrow = scene == SceneID::anniversary;
     Bank bank;
     bank.s = t;
@@ -267,17 +275,26 @@ void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool for
     if (t <= 5.75)
         while (resting < bankLayers && t >= Bank::landed(resting))
             ++resting;
+    // The curtain, when it comes with the bank, is piece 0 and layer m piece m + 1.
+    const int first = behind ? 1 : 0;
     int from = 0;
-    auto drawLayer = [&bank](Surface& surface, std::size_t m) { bank.drawLayer(surface, int(m)); };
-    const RestingKey key{bankRoutine + (foreground ? 1 : 0),
+    auto drawPiece = [&bank, behind, first](Surface& surface, std::size_t n) {
+        if (behind && n == 0)
+            behind->stageCurtain(surface);
+        else
+            bank.drawLayer(surface, int(n) - first);
+    };
+    const RestingKey key{bankRoutine + (foreground ? 1 : 0) + (behind ? 2 : 0),
                          double(seed),
                          double(int(scene)),
                          context.transform(),
                          0,
                          QSizeF(w, h),
                          true};
-    if (resting > 0 && drawResting(context, key, std::size_t(resting), drawLayer))
+    if (resting + first > 0 && drawResting(context, key, std::size_t(resting + first), drawPiece))
         from = resting;
+    else if (behind)
+        behind->stageCurtain(context);
     for (int m = from; m < bankLayers; ++m)
         bank.drawLayer(context, m);
 }

@@ -12,6 +12,8 @@
 
 namespace jubrix {
 
+struct StageCurtain;
+
 struct Milestones : FestivalArt {
     // Nothing of the composition is drawn from this story time on.
     static constexpr double storyEnd = 7.94;
@@ -22,8 +24,10 @@ struct Milestones : FestivalArt {
     void milestone(Surface context, SceneID scene, std::optional<int> number,
                    const RevenueAmount& revenue, const MilestoneCaption& caption, int pileSeed,
                    bool reduceMotion) const;
-    // t is story time here.
-    void confettiBank(Surface context, SceneID scene, int seed, bool foreground) const;
+    // t is story time here. With `behind`, that curtain (hanging still) is drawn first, as the
+    // first piece of the bank's resting picture: the two then cost one copy a frame.
+    void confettiBank(Surface context, SceneID scene, int seed, bool foreground,
+                      const StageCurtain* behind = nullptr) const;
     // A Christmas toy pile with the "Merry Christmas" balloon dropping in over it.
     void christmasPile(Surface context, MaxxingToy toy) const;
     // The "Merry Christmas" balloon alone; `asPicture` lets it come from its cached picture once

@@ -39,7 +39,7 @@ std::uint64_t pictureClock = 0;
 void StageCurtain::stageCurtain(Surface context) const {
     if (!(t > 0) || !(w > 0) || !(h > 0))
         return;
-    const double k = std::min(t / 0.46, 1.0);
+    const double k = std::min(t / settled, 1.0);
     context.translateBy(0, (k * k * (3 - 2 * k) - 1) * h);
     // The picture is used where the canvas is only scaled and moved; anything else draws directly.
     const Affine& m = context.transform();

@@ -6,7 +6,11 @@
 namespace jubrix {
 
 struct StageCurtain : FestivalArt {
-    // The whole w × h curtain at time t: it drops in from above over 0.46 s and then hangs still.
+    // From this time on the curtain hangs still.
+    static constexpr double settled = 0.46;
+
+    // The whole w × h curtain at time t: it drops in from above until `settled` and then hangs
+    // still.
     void stageCurtain(Surface context) const;
     // The hanging curtain itself, drawn with its paths and gradients.
     void drawCurtain(Surface context) const;

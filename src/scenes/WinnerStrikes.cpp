@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainterPath>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -111,6 +112,47 @@ const std::vector<WinnerStrike>& WinnerStrike::all() {
     return strikes;
 }
 
+namespace {
+
+// Wide strokes (the winner's strokes and rings) are filled as the outline Qt's stroker makes for
+// the pen, in parts of the canvas small enough for the direct rasteriser: several times cheaper
+// than QPainter rasterising the whole outline, the same shape with its edges placed by the other
+// rasteriser. Only where drawing goes straight to the canvas under an upright scale; a line of a
+// device pixel or less stays a stroke (QPainter draws those as hairlines).
+constexpr int partRows = 64, partColumns = 256 * 256 / partRows; // the rasteriser's largest box
+
+bool fillsInParts(const Surface& context, double width) {
+    const Affine& m = context.transform();
+    const SurfaceState& state = context.state();
+    return m.b == 0 && m.c == 0 && m.a > 0 && m.d == m.a && width * m.a > 1 &&
+           state.filterCount == 0 && state.blend == BlendMode::normal && !state.hasClipPath &&
+           state.clipMask.isNull();
+}
+
+// The pen's outline as QPainter strokes it at this scale (its curve tolerance included).
+Path outlineOf(const Path& path, double width, bool round, double scale) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(round ? Qt::RoundCap : Qt::FlatCap);
+    stroker.setJoinStyle(round ? Qt::RoundJoin : Qt::SvgMiterJoin);
+    stroker.setMiterLimit(StrokeStyle().miterLimit);
+    stroker.setCurveThreshold(0.25 / scale);
+    return Path(stroker.createStroke(path.qt()));
+}
+
+// Fills `outline` within the device rectangle `r` only.
+void fillWithin(Surface context, const Path& outline, Color color, const QRect& r) {
+    if (r.isEmpty())
+        return;
+    const Affine m = context.transform();
+    context.setTransform(Affine());
+    context.clipToRect(QRectF(r));
+    context.setTransform(m);
+    context.fill(outline, color);
+}
+
+} // namespace
+
 double WinnerStage::stickLift(double t, int side) {
     double lift = 0;
     for (int b = side < 0 ? 0 : 1; b < 4; b += 2) {
@@ -146,8 +188,73 @@ void WinnerStrike::draw(Surface context, double age, const std::vector<WinnerStr
         const Path part = s.path.trimmed(std::pow(p, 1.55), 1 - std::pow(1 - p, 2.5));
         if (part.isEmpty())
             continue;
-        context.stroke(part, s.color.opacity(std::min(4 * (1 - p), 1.0)),
-                       StrokeStyle(0.76 * s.width, LineCap::round, LineJoin::round));
+        const Color color = s.color.opacity(std::min(4 * (1 - p), 1.0));
+        const double width = 0.76 * s.width;
+        if (!fillsInParts(context, width)) {
+            context.stroke(part, color, StrokeStyle(width, LineCap::round, LineJoin::round));
+            continue;
+        }
+        const Path outline = outlineOf(part, width, true, context.transform().a);
+        const QRect box = context.transform()
+                              .mapRect(outline.boundingRect())
+                              .toAlignedRect()
+                              .adjusted(-1, -1, 1, 1)
+                              .intersected(QRect(QPoint(0, 0), context.pixelSize()));
+        if (std::int64_t(box.width()) * box.height() <= partRows * partColumns) {
+            fillWithin(context, outline, color, box);
+            continue;
+        }
+        for (int y0 = box.top(); y0 <= box.bottom(); y0 += partRows)
+            for (int x0 = box.left(); x0 <= box.right(); x0 += partColumns)
+                fillWithin(context, outline, color,
+                           QRect(QPoint(x0, y0), QPoint(std::min(x0 + partColumns, box.right() + 1),
+                                                        std::min(y0 + partRows, box.bottom() + 1)) -
+                                                     QPoint(1, 1)));
+    }
+}
+
+void WinnerStage::ring(Surface& context, QPointF centre, double radius, double width, Color color) {
+    if (!fillsInParts(context, width) || !(radius > width / 2)) {
+        Path circle;
+        circle.addEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+        context.stroke(circle, color, width);
+        return;
+    }
+    const Affine& m = context.transform();
+    Path circle;
+    circle.addEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+    const Path band = outlineOf(circle, width, false, m.a);
+    const QPointF c = m.map(centre);
+    const double outer = (radius + width / 2) * m.a + 1, inner = (radius - width / 2) * m.a - 1;
+    const QRect canvas(QPoint(0, 0), context.pixelSize());
+    // Bands of rows, and in each the columns the ring crosses: a band through the ring's middle
+    // holds its two arcs apart, one through its top or bottom the arc across.
+    const int top = std::max(canvas.top(), int(std::floor(c.y() - outer)));
+    const int bottom = std::min(canvas.bottom() + 1, int(std::ceil(c.y() + outer)));
+    for (int y0 = top; y0 < bottom; y0 += partRows) {
+        const int y1 = std::min(y0 + partRows, bottom);
+        const double near = c.y() < y0 ? y0 - c.y() : c.y() > y1 ? c.y() - y1 : 0;
+        const double far = std::max(std::abs(y0 - c.y()), std::abs(y1 - c.y()));
+        if (near >= outer)
+            continue;
+        const double reach = std::sqrt(outer * outer - near * near);
+        const int left = int(std::floor(c.x() - reach)), right = int(std::ceil(c.x() + reach));
+        if (far < inner) {
+            const double hole = std::sqrt(inner * inner - far * far);
+            const int holeLeft = int(std::ceil(c.x() - hole)),
+                      holeRight = int(std::floor(c.x() + hole));
+            fillWithin(context, band, color,
+                       QRect(QPoint(left, y0), QPoint(holeLeft - 1, y1 - 1)).intersected(canvas));
+            fillWithin(context, band, color,
+                       QRect(QPoint(holeRight, y0), QPoint(right - 1, y1 - 1)).intersected(canvas));
+        } else {
+            const QRect across =
+                QRect(QPoint(left, y0), QPoint(right - 1, y1 - 1)).intersected(canvas);
+            for (int x0 = across.left(); x0 <= across.right(); x0 += partColumns)
+                fillWithin(context, band, color,
+                           QRect(QPoint(x0, y0),
+                                 QPoint(std::min(x0 + partColumns - 1, across.right()), y1 - 1)));
+        }
     }
 }
 
@@ -179,16 +286,13 @@ void WinnerStage::winnerAnnouncement(Surface context) const {
             FestivalAssets::illustration(paper, art.papers[i % 4], 0.7 * (3 + 6 * r(n - 79)));
         }
 
-        Path ring;
         for (double delay : {0.0, 0.28, 0.56, 0.84}) {
             const double p = (a - delay) / 3.2;
             if (!(p >= 0 && p < 1))
                 continue;
             const double q = 1 - p;
             const double radius = 34 + 0.58 * h * (1 - q * q);
-            ring.clear();
-            ring.addEllipse(QRectF(cx - radius, cy - radius, 2 * radius, 2 * radius));
-            context.stroke(ring, honey.opacity(0.6 * q), 0.5 + 1.5 * q);
+            ring(context, QPointF(cx, cy), radius, 0.5 + 1.5 * q, honey.opacity(0.6 * q));
         }
     }
 

@@ -34,6 +34,8 @@ struct WinnerStage : FestivalArt {
     // The stick's swing (0 at rest, 1 on a beat) for the left (-1) or right (+1) stick.
     static double stickLift(double t, int side);
     static double drumBounce(double t);
+    // The spreading ring of `radius` and line `width` about `centre`.
+    static void ring(Surface& context, QPointF centre, double radius, double width, Color color);
 };
 
 } // namespace jubrix

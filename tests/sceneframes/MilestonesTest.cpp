@@ -14,6 +14,7 @@
 #include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
+#include "scenes/StageCurtain.h"
 #include "scenes/StillPicture.h"
 #include "support/Pixels.h"
 
@@ -285,7 +286,8 @@ TEST(ConfettiBank, SeedShapesTheHeapAndForegroundIsASubset) {
 // The landed layers come from a picture that grows a layer at a time: it must show what drawing
 // them would, whether the frames come in order, out of order or from another bank.
 TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
-    auto bank = [](SceneID scene, double s, int seed, bool foreground, bool direct, QPointF shake) {
+    auto bank = [](SceneID scene, double s, int seed, bool foreground, bool direct, QPointF shake,
+                   bool curtain) {
         QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
         FrameCanvas canvas;
         SurfaceEnvironment environment;
@@ -294,7 +296,9 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
         Milestones m;
         m.t = s;
         setRestingPicturesEnabled(!direct);
-        m.confettiBank(root, scene, seed, foreground);
+        StageCurtain behind;
+        behind.t = s;
+        m.confettiBank(root, scene, seed, foreground, curtain ? &behind : nullptr);
         setRestingPicturesEnabled(true);
         canvas.end();
         return img;
@@ -305,7 +309,8 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
         double s;
         int seed;
         bool foreground;
-        QPointF shake; // device pixels
+        QPointF shake;        // device pixels
+        bool curtain = false; // the hanging curtain comes first, in the same picture
     } cases[] = {
         {"early: three layers landed, others falling", SceneID::revenue, 1.6, 7, false, {}},
         {"later: the picture grows", SceneID::revenue, 3.1, 7, false, {}},
@@ -321,10 +326,22 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
         {"the narrow anniversary bank", SceneID::anniversary, 4.4, 7, false, {}},
         {"the party palette", SceneID::winner, 5.5, 7, false, {}},
         {"bursting: drawn piece by piece", SceneID::winner, 6.0, 7, false, {}},
+        {"the curtain behind, layers falling", SceneID::revenue, 1.6, 7, false, {}, true},
+        {"the curtain behind, all landed", SceneID::revenue, 5.0, 7, false, {}, true},
+        {"the curtain behind, shaken", SceneID::revenue, 5.0, 7, false, {5, -4}, true},
+        {"the curtain behind, shaken by part of a pixel",
+         SceneID::revenue,
+         5.2,
+         7,
+         false,
+         {2.5, 0.25},
+         true},
+        {"the curtain behind a burst", SceneID::winner, 6.0, 7, false, {}, true},
+        {"the curtain behind a burst, a frame later", SceneID::winner, 6.02, 7, false, {}, true},
     };
     for (const Case& c : cases) {
-        const QImage cached = bank(c.scene, c.s, c.seed, c.foreground, false, c.shake);
-        const QImage direct = bank(c.scene, c.s, c.seed, c.foreground, true, c.shake);
+        const QImage cached = bank(c.scene, c.s, c.seed, c.foreground, false, c.shake, c.curtain);
+        const QImage direct = bank(c.scene, c.s, c.seed, c.foreground, true, c.shake, c.curtain);
         int most = 0, covered = 0;
         for (int y = 0; y < cached.height(); ++y)
             for (int x = 0; x < cached.width(); ++x) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 using namespace jubrix;
 
 namespace {
@@ -97,7 +99,8 @@ TEST(WinnerStage, OnlyDrumAndSticksUntilTheDrumrollEnds) {
         WinnerStage stage;
         stage.t = t;
         stage.winnerAnnouncement(rec.surface());
-        return std::pair(rec.count(Kind::image), rec.count(Kind::stroke));
+        // Strokes wide enough are filled as their outlines.
+        return std::pair(rec.count(Kind::image), rec.count(Kind::stroke) + rec.count(Kind::fill));
     };
     EXPECT_EQ(images(0.5), std::pair(3, 0));
     EXPECT_EQ(images(1.85), std::pair(3, 0));
@@ -112,7 +115,7 @@ TEST(WinnerStage, StrokesLiveForTheirOneAndAHalfSecondsAfterTheirDelay) {
     auto strokes = [](double age) {
         RecordingSurface rec;
         WinnerStage{}.winnerStrikes(rec.surface(), age);
-        return rec.count(Kind::stroke);
+        return rec.count(Kind::stroke) + rec.count(Kind::fill);
     };
     double lastDelay = 0;
     for (const WinnerStrike& s : WinnerStrike::all())
@@ -190,6 +193,128 @@ TEST(StageCurtain, ThePictureLooksLikeTheCurtainDrawnDirectly) {
         }
     EXPECT_LE(worst, 3);
     EXPECT_GT(qAlpha(cached.pixel(240, 100)), 250) << "the curtain covers the stage";
+}
+
+} // namespace
+
+namespace {
+
+// The alpha two drawings put down in all, and their largest difference at one pixel.
+struct InkCompared {
+    long long first = 0, second = 0;
+    int worst = 0;
+};
+
+InkCompared compareInk(const QImage& a, const QImage& b) {
+    InkCompared c;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int p = qAlpha(a.pixel(x, y)), q = qAlpha(b.pixel(x, y));
+            c.first += p;
+            c.second += q;
+            c.worst = std::max(c.worst, std::abs(p - q));
+        }
+    return c;
+}
+
+// The spreading ring is filled part by part through the direct rasteriser: it must ink what
+// stroking the circle inks, with no part left out.
+TEST(WinnerStage, ARingFilledInPartsMatchesTheStrokedCircle) {
+    struct Case {
+        double scale, cx, cy, radius, width;
+        bool whole = true; // the ring lies on the canvas
+    };
+    const Case cases[] = {
+        {1.96, 180, 170, 120, 2.0},        // a 1080-line stage, the ring over several tiles
+        {1.96, 180, 170, 160, 0.6},        // thin, still over a device pixel
+        {3.93, 90, 85, 70, 1.2},           // a 2160-line stage
+        {1.96, 20, 330, 150, 1.5, false},  // centred near a corner, mostly off the canvas
+        {1.25, 180, 170, 200, 1.0, false}, // reaching past every edge
+    };
+    const Color color = Color::rgb255(255, 205, 103).opacity(0.6);
+    for (const Case& c : cases) {
+        auto draw = [&](bool tiled) {
+            QImage img(700, 660, QImage::Format_ARGB32_Premultiplied);
+            FrameCanvas canvas;
+            SurfaceEnvironment env;
+            Surface root = canvas.begin(img, &env);
+            root.scaleBy(c.scale, c.scale);
+            if (tiled) {
+                WinnerStage::ring(root, QPointF(c.cx, c.cy), c.radius, c.width, color);
+            } else {
+                Path circle;
+                circle.addEllipse(
+                    QRectF(c.cx - c.radius, c.cy - c.radius, 2 * c.radius, 2 * c.radius));
+                root.stroke(circle, color, c.width);
+            }
+            canvas.end();
+            return img;
+        };
+        const InkCompared ink = compareInk(draw(false), draw(true));
+        SCOPED_TRACE(testing::Message()
+                     << "scale " << c.scale << " radius " << c.radius << " width " << c.width);
+        ASSERT_GT(ink.first, 0);
+        // QPainter's stroke inks about 3 % less than the band's area; the parts come closer.
+        EXPECT_NEAR(double(ink.second) / double(ink.first), 1.0, 0.04);
+        if (c.whole) {
+            const double area = 2 * std::numbers::pi * c.radius * c.width * c.scale * c.scale;
+            EXPECT_NEAR(double(ink.second) / (area * 255 * color.a), 1.0, 0.015);
+        }
+        // The two rasterisers place an edge a little differently; a part left out would take a
+        // whole line's alpha (153) from its pixels.
+        EXPECT_LE(ink.worst, 64);
+    }
+}
+
+TEST(WinnerStage, ARingUnderAFilterIsStrokedAsBefore) {
+    auto draw = [](bool ring) {
+        QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment env;
+        Surface root = canvas.begin(img, &env);
+        root.scaleBy(1.96, 1.96);
+        root.addFilter(Filter::shadow(Color::black().opacity(0.5), 2, 0, 2));
+        if (ring) {
+            WinnerStage::ring(root, QPointF(100, 100), 60, 2, Color::white(1));
+        } else {
+            Path circle;
+            circle.addEllipse(QRectF(40, 40, 120, 120));
+            root.stroke(circle, Color::white(1), 2);
+        }
+        canvas.end();
+        return img;
+    };
+    EXPECT_EQ(draw(true), draw(false));
+}
+
+// The golden strokes are filled the same way; under a clip path they are stroked as before, which
+// is what they are compared with.
+TEST(WinnerStrikes, StrokesFilledInPartsMatchTheStrokedOnes) {
+    for (double scale : {1.96, 3.93})
+        for (double age : {0.4, 0.9, 1.5}) {
+            auto draw = [&](bool stroked) {
+                QImage img(int(700 * scale / 1.96), int(480 * scale / 1.96),
+                           QImage::Format_ARGB32_Premultiplied);
+                FrameCanvas canvas;
+                SurfaceEnvironment env;
+                Surface root = canvas.begin(img, &env);
+                root.scaleBy(scale, scale);
+                if (stroked) {
+                    Path whole;
+                    whole.addRect(QRectF(-10, -10, 800, 600));
+                    root.clip(whole);
+                }
+                root.translateBy(340, 250);
+                WinnerStrike::draw(root, age, WinnerStrike::all());
+                canvas.end();
+                return img;
+            };
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " age " << age);
+            const InkCompared ink = compareInk(draw(true), draw(false));
+            ASSERT_GT(ink.first, 10000);
+            EXPECT_NEAR(double(ink.second) / double(ink.first), 1.0, 0.04);
+            EXPECT_LE(ink.worst, 64);
+        }
 }
 
 } // namespace
