@@ -351,14 +351,51 @@ void NumberCelebrations::drawGreeting(Surface context, int value, const ArtworkA
     }
 }
 
+NumberCelebrations::EmblemLayout
+NumberCelebrations::emblemLayout(const MilestoneCaption& caption) const {
+    EmblemLayout l;
+    l.name = nameLine(caption);
+    l.z = 0.058 * h * caption.scale;
+    l.hn =
+        l.name.isEmpty() ? 0 : FoilLettering::fittedHeight(l.name, l.z, 0.86 * w, Style::rounded);
+    l.E = std::min(0.79 * h - l.hn, std::min(h * (l.name.isEmpty() ? 0.71 : 0.63), 0.72 * w));
+    return l;
+}
+
 void NumberCelebrations::anniversaryEmblem(Surface context, int value,
                                            const MilestoneCaption& caption) const {
-    const QString name = nameLine(caption);
-    const double z = 0.058 * h * caption.scale;
-    const double hn =
-        name.isEmpty() ? 0 : FoilLettering::fittedHeight(name, z, 0.86 * w, Style::rounded);
-    const double E =
-        std::min(0.79 * h - hn, std::min(h * (name.isEmpty() ? 0.71 : 0.63), 0.72 * w));
+    const EmblemLayout l = emblemLayout(caption);
+    // What the emblem covers: the laurel with the rays and halos that reach past its foot, and
+    // the name line with its shadow.
+    QRectF bounds;
+    if (l.E > 0) {
+        const double Lw = l.E * 387 / 424, m = 0.12 * l.E;
+        bounds = QRectF(0.5 * w - Lw / 2, 0.064 * h, Lw, l.E).adjusted(-m, -m, m, m);
+    }
+    if (!l.name.isEmpty()) {
+        const double m = 0.03 * h;
+        bounds |= QRectF(0.07 * w, 0.064 * h + std::max(l.E, 0.0) + 0.018 * h, 0.86 * w, l.hn)
+                      .adjusted(-m, -m, m, m);
+    }
+    if (bounds.isEmpty())
+        return;
+    auto draw = [&](Surface& s) { drawEmblem(s, value, caption); };
+    drawStill(context, {},
+              // The name goes last: whatever it holds, it cannot be read as another field.
+              QStringLiteral("anniversary emblem|%1|%2|%3|%4|%5")
+                  .arg(value)
+                  .arg(caption.scale)
+                  .arg(w)
+                  .arg(h)
+                  .arg(l.name),
+              bounds, draw);
+}
+
+void NumberCelebrations::drawEmblem(Surface context, int value,
+                                    const MilestoneCaption& caption) const {
+    const EmblemLayout l = emblemLayout(caption);
+    const QString& name = l.name;
+    const double z = l.z, hn = l.hn, E = l.E;
     if (E > 0) {
         const double Lw = E * 387 / 424;
         const double y0 = 0.064 * h + E / 2;

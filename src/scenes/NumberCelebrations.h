@@ -38,12 +38,21 @@ struct NumberCelebrations : FestivalArt {
                         double maxWidth, DigitSpacing spacing = defaultSpacing,
                         const std::optional<Filter>& shadow = std::nullopt,
                         const std::optional<Affine>& restingAt = std::nullopt) const;
+    // The emblem holds still for the whole run: it is drawn once into a still picture and copied.
     void anniversaryEmblem(Surface context, int value, const MilestoneCaption& caption) const;
     void floatingBirthdayRibbons(Surface context) const;
     void anniversaryHeartBalloons(Surface context) const;
     void birthdayDecorations(Surface context, bool blast) const;
 
 private:
+    struct EmblemLayout {
+        QString name;
+        double z = 0;  // the name line's lettering size
+        double hn = 0; // the name line's fitted height
+        double E = 0;  // the emblem's height
+    };
+    EmblemLayout emblemLayout(const MilestoneCaption& caption) const;
+    void drawEmblem(Surface context, int value, const MilestoneCaption& caption) const;
     void drawGreeting(Surface context, int value, const ArtworkAsset* suffix, double ks, double A,
                       double H, double g, const QString& name, double z, double hn,
                       bool settled = false) const;

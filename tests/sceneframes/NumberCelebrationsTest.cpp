@@ -234,4 +234,58 @@ TEST(NumberCelebrations, DigitsAtRestFromAPictureMatchDrawingThem) {
     EXPECT_GT(moved.most, 40);
 }
 
+// The anniversary emblem comes from one still picture: the same pixels, within the rounding of its
+// overlapping parts composited as one, as drawing it every frame, whatever its name and canvas.
+TEST(NumberCelebrations, AnniversaryEmblemFromAPictureMatchesDrawingIt) {
+    auto emblem = [](QSize size, int value, const QString& name, double scale, bool pictures) {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        NumberCelebrations art;
+        art.w = size.width();
+        art.h = size.height();
+        art.t = 3;
+        MilestoneCaption caption;
+        caption.name = name;
+        caption.scale = scale;
+        setStillPicturesEnabled(pictures);
+        art.foilGreeting(root, value, false, caption);
+        setStillPicturesEnabled(true);
+        canvas.end();
+        return img;
+    };
+    struct Case {
+        QSize size;
+        int value;
+        const char* name;
+        double scale;
+    } cases[] = {{{480, 275}, 25, "", 1},
+                 {{480, 275}, 1, "Asha and Ben", 1},
+                 {{480, 275}, 9999, "Margarethe-Luise and Bartholomew Fitzgerald", 1.7},
+                 {{275, 480}, 40, "Asha and Ben", 1.3},
+                 {{640, 200}, 3, "Ana", 0.6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.value << " '" << c.name << "' " << c.size.width()
+                                          << 'x' << c.size.height());
+        const QString name = QString::fromUtf8(c.name);
+        const QImage direct = emblem(c.size, c.value, name, c.scale, false);
+        ASSERT_GT(jubrix::testing::inkedPixels(direct), 2000) << "the emblem is drawn";
+        const auto d =
+            jubrix::testing::difference(emblem(c.size, c.value, name, c.scale, true), direct);
+        EXPECT_LE(d.most, 2);
+        EXPECT_LT(d.mean, 0.05);
+    }
+    // The picture follows its content: another number or name is another picture.
+    const QImage first = emblem({480, 275}, 25, QStringLiteral("Asha"), 1, true);
+    EXPECT_GT(
+        jubrix::testing::difference(emblem({480, 275}, 26, QStringLiteral("Asha"), 1, true), first)
+            .most,
+        100);
+    EXPECT_GT(
+        jubrix::testing::difference(emblem({480, 275}, 25, QStringLiteral("Ben"), 1, true), first)
+            .most,
+        100);
+}
+
 } // namespace
