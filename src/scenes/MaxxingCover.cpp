@@ -18,6 +18,9 @@ constexpr double slack = 1.0 / 16;
 // Neighbouring rows whose bands differ by up to this many tiles at either end are drawn as one:
 // a draw call costs more than the few hidden pixels drawn again.
 constexpr int mergeTiles = 2;
+// Draws of more device pixels than this (in their whole box) may not go to our own sampler.
+constexpr qint64 largeDraw = 256 * 256;
+
 // Covered gaps up to this many tiles inside a row are drawn through.
 constexpr int gapTiles = 2;
 
@@ -57,6 +60,9 @@ void PileCover::addTopDown(std::size_t k, const QRect& box) {
     if (within.isEmpty())
         return;
     const int c0 = within.left() / tile, c1 = within.right() / tile;
+    // A draw this large may be filtered by the painter, which starts each row of a clipped draw
+    // at the clip: its rows are cut only top and bottom, never from the side.
+    const bool rowsOnly = qint64(box.width()) * box.height() > largeDraw;
     const int r0 = within.top() / tile, r1 = within.bottom() / tile;
     // Bands still growing downwards, in tiles; a row's runs of uncovered tiles extend the band
     // above them when their ends are close, else start their own.
@@ -71,6 +77,21 @@ void PileCover::addTopDown(std::size_t k, const QRect& box) {
         const std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);
         const int top = std::max(within.top(), r * tile);
         const int bottom = std::min(within.bottom(), r * tile + tile - 1);
+        if (rowsOnly) {
+            // The whole row of the box, or none of it.
+            int c = c0;
+            while (c <= c1 && line[c])
+                ++c;
+            if (c > c1)
+                continue;
+            if (!bands.empty() && bandCount[k] > 0 && bands.back().bottom() == top - 1) {
+                bands.back().setBottom(bottom);
+            } else {
+                bands.push_back(QRect(QPoint(within.left(), top), QPoint(within.right(), bottom)));
+                ++bandCount[k];
+            }
+            continue;
+        }
         int c = c0;
         while (c <= c1) {
             while (c <= c1 && line[c])

@@ -350,18 +350,18 @@ TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
         {"claw hauling", [](Surface s) { frameAt<ClawMachine>(6.2).clawMachine(s); }, false},
     };
     // The frame, and the device pixels its image draws reach.
-    auto draw = [](const Case& c, bool covered, double& reach) {
-        QImage img(480, 270, QImage::Format_ARGB32_Premultiplied);
+    auto draw = [](const Case& c, bool covered, double& reach, double scale = 0.5) {
+        QImage img(int(960 * scale), int(540 * scale), QImage::Format_ARGB32_Premultiplied);
         PainterSurface painter;
         SurfaceEnvironment environment;
         RecordingSurface recorded(img.size());
         setPileCoverEnabled(covered);
         Surface s = painter.begin(img, &environment, PainterSurface::Start::clear);
-        s.scaleBy(0.5, 0.5);
+        s.scaleBy(scale, scale);
         c.draw(s);
         painter.end();
         Surface r = recorded.surface();
-        r.scaleBy(0.5, 0.5);
+        r.scaleBy(scale, scale);
         c.draw(r);
         setPileCoverEnabled(true);
         reach = 0;
@@ -392,6 +392,15 @@ TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
         }
     }
     setRestingPicturesEnabled(true);
+    // At full size the cut-outs are large draws, which the painter may filter: their bands are
+    // cut only top and bottom, and still give the same pixels.
+    double coveredReach = 0, wholeReach = 0;
+    const Case& smiley = cases[5];
+    ASSERT_EQ(std::string(smiley.name), "smiley shades dropping");
+    const QImage covered = draw(smiley, true, coveredReach, 2);
+    const QImage whole = draw(smiley, false, wholeReach, 2);
+    EXPECT_EQ(largestDifference(covered, whole), 0);
+    EXPECT_LT(coveredReach, wholeReach);
 }
 
 TEST(RestingPicture, PictureTakingOverAnotherBufferShowsOnlyItsOwnPieces) {
