@@ -52,6 +52,16 @@ void PileCover::begin(const Surface& context, std::size_t count) {
 }
 
 void PileCover::addTopDown(std::size_t k, const QRect& box) {
+    // A shape cut by a clip is filled another way, a level or two apart at its edges: it is
+    // drawn whole wherever any of it shows.
+    addBands(k, box, true);
+    if (on && bandCount[k] > 0) {
+        bandCount[k] = 1;
+        bands[bandStart[k]] = QRect();
+    }
+}
+
+void PileCover::addBands(std::size_t k, const QRect& box, bool rowsOnly) {
     if (!on || k >= bandCount.size())
         return;
     const QRect within = box.intersected(canvas);
@@ -60,9 +70,6 @@ void PileCover::addTopDown(std::size_t k, const QRect& box) {
     if (within.isEmpty())
         return;
     const int c0 = within.left() / tile, c1 = within.right() / tile;
-    // A draw this large may be filtered by the painter, which starts each row of a clipped draw
-    // at the clip: its rows are cut only top and bottom, never from the side.
-    const bool rowsOnly = qint64(box.width()) * box.height() > largeDraw;
     const int r0 = within.top() / tile, r1 = within.bottom() / tile;
     // Bands still growing downwards, in tiles; a row's runs of uncovered tiles extend the band
     // above them when their ends are close, else start their own.
@@ -155,7 +162,9 @@ void PileCover::addTopDown(std::size_t k, const QRect& box) {
 
 void PileCover::addTopDown(std::size_t k, const QRect& box, const Affine& m, const QRectF& source,
                            const QRectF& rect, std::span<const QRect> solid) {
-    addTopDown(k, box);
+    // A draw this large may be filtered by the painter, which starts each row of a clipped draw
+    // at the clip: its rows are cut only top and bottom, never from the side.
+    addBands(k, box, qint64(box.width()) * box.height() > largeDraw);
     // A draw that does not show writes none of the tiles it could hide.
     if (on && bandCount[k] > 0)
         hideUnder(m, source, rect, solid);

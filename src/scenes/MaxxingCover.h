@@ -30,7 +30,7 @@ public:
     // the non-empty rectangles of `solid` hold texels of full alpha (inside `source`).
     void addTopDown(std::size_t k, const QRect& box, const Affine& m, const QRectF& source,
                     const QRectF& rect, std::span<const QRect> solid);
-    // A draw that hides nothing (a shape, or an image without a known opaque part).
+    // A shape, which hides nothing: drawn whole unless all of it is hidden.
     void addTopDown(std::size_t k, const QRect& box);
     // A draw made in full elsewhere (in a picture composited at its place): it only hides.
     void hideUnder(const Affine& m, const QRectF& source, const QRectF& rect,
@@ -39,8 +39,9 @@ public:
     // Whether draw k shows at all (always while inactive).
     bool shows(std::size_t k) const { return !on || bandCount[k] > 0; }
 
-    // Calls draw(surface) for draw k: once on `context` while inactive, else once for each band
-    // of its rows that shows, on a copy of `context` clipped to the band.
+    // Calls draw(surface) for draw k: once on `context` while inactive or for a shape that
+    // shows, else once for each band of its rows that shows, on a copy of `context` clipped to
+    // the band.
     template <class F> void draw(const Surface& context, std::size_t k, F&& draw) const {
         if (!on) {
             Surface whole = context;
@@ -48,6 +49,11 @@ public:
             return;
         }
         for (std::uint32_t b = bandStart[k], end = b + bandCount[k]; b < end; ++b) {
+            if (bands[b].isNull()) { // drawn whole
+                Surface whole = context;
+                draw(whole);
+                continue;
+            }
             Surface band = context;
             band.setTransform(Affine());
             band.clipToRect(QRectF(bands[b]));
@@ -63,6 +69,8 @@ public:
     static constexpr int tile = 8;
 
 private:
+    // Records the bands of draw k's rows that show; with `rowsOnly` each is as wide as the box.
+    void addBands(std::size_t k, const QRect& box, bool rowsOnly);
     // Marks the tiles whose pixels all sample `solid`.
     void cover(const QRect& box, const Affine& m, const QRectF& source, const QRectF& rect,
                const QRect& solid);

@@ -325,7 +325,8 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
 TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
     // Falling pieces over resting pictures, the held pile, the burst (every piece drawn by
     // itself), the swaying balloons, the smiley's shades dropping (a face and its shades per
-    // piece), the fluff's mirrored cut-outs and the claw's pile lifted away: covered or whole,
+    // piece), the fluff's mirrored cut-outs, kernels (shapes) among popcorn and the claw's pile
+    // lifted away: covered or whole,
     // the same pixels, and less drawn where pieces are drawn by themselves.
     struct Case {
         const char* name;
@@ -347,6 +348,10 @@ TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
         {"smiley parting", [](Surface s) { frameAt<VibeMaxxing>(5.95).sunglassesSmiley(s); }, true},
         {"fluff bursting", [](Surface s) { frameAt<VibeMaxxing>(5.9).blueFluff(s); }, true},
         // The held pile lifted away: all of it one picture.
+        {"popcorn popping", [](Surface s) { frameAt<PopcornPremiere>(2.2).popcornPremiere(s, 4); },
+         true},
+        {"popcorn bursting", [](Surface s) { frameAt<PopcornPremiere>(5.9).popcornPremiere(s, 4); },
+         true},
         {"claw hauling", [](Surface s) { frameAt<ClawMachine>(6.2).clawMachine(s); }, false},
     };
     // The frame, and the device pixels its image draws reach.
