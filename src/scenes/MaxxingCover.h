@@ -100,15 +100,14 @@ void drawCoveredPile(Surface& context, RestingKey key, std::size_t count, std::s
                      bool pictures) {
     split = split < count ? split : count;
     const std::size_t bounds[3] = {0, split, count};
-    // The runs the pictures are expected to hold; a picture that turns out not to be drawn has
-    // its pieces drawn whole.
-    std::size_t held[2] = {0, 0};
+    // The resting runs, and those the pictures are expected to hold; a picture that turns out
+    // not to be drawn has its pieces drawn whole.
+    std::size_t still[2] = {0, 0}, held[2] = {0, 0};
     for (int part = 0; part < 2 && pictures; ++part) {
         const std::size_t begin = bounds[part], end = bounds[part + 1];
-        while (begin + held[part] < end && resting(begin + held[part]))
-            ++held[part];
-        if (held[part] < minimumResting)
-            held[part] = 0;
+        while (begin + still[part] < end && resting(begin + still[part]))
+            ++still[part];
+        held[part] = still[part] < minimumResting ? 0 : still[part];
     }
     auto inPicture = [&](std::size_t n) {
         const int part = n < split ? 0 : 1;
@@ -133,14 +132,11 @@ void drawCoveredPile(Surface& context, RestingKey key, std::size_t count, std::s
         };
         key.routine = 2 * routine + part;
         std::size_t from = begin;
-        if (held[part] > 0) {
-            if (drawResting(context, key, held[part], whole, minimumResting)) {
-                from = begin + held[part];
-            } else {
-                for (; from < begin + held[part]; ++from)
-                    whole(context, from - begin);
-            }
-        }
+        // Told of every resting run, however short: a picture holding more starts over.
+        if (pictures && drawResting(context, key, still[part], whole, minimumResting))
+            from = begin + still[part];
+        for (; from < begin + held[part]; ++from)
+            whole(context, from - begin);
         for (std::size_t n = from; n < end; ++n)
             for (std::size_t j = 0; j < perPiece; ++j)
                 if (cover.shows(n * perPiece + j))
