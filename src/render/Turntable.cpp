@@ -265,6 +265,8 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
 
     const std::size_t expected = std::size_t(columns * (columns / 2));
     auto made = std::make_shared<Turntable>();
+    double shares = 0;
+    int frameCount = 0;
     for (const QImage& sheet : variantSheets) {
         std::vector<QImage> cells = frames(sheet, columns);
         if (cells.size() != expected)
@@ -278,6 +280,16 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
         for (QImage& cell : cells) {
             opaque.push_back(paddedOpaqueRect(cell));
             solid.push_back(solidRects(cell, opaque.back()));
+            qint64 inked = 0;
+            for (int y = 0; y < cell.height(); ++y) {
+                const auto* line = reinterpret_cast<const quint32*>(cell.constScanLine(y));
+                for (int x = 0; x < cell.width(); ++x)
+                    inked += line[x] != 0;
+            }
+            const QRect& largest = solid.back()[0];
+            if (inked > 0)
+                shares += double(largest.width()) * largest.height() / double(inked);
+            ++frameCount;
             variant.push_back(Image(std::move(cell), 1).interpolation(Image::Interpolation::high));
         }
         made->variants.push_back(std::move(variant));
@@ -286,6 +298,7 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
     }
     if (made->variants.empty())
         return nullptr;
+    made->solidShare = frameCount > 0 ? shares / frameCount : 0;
     return made;
 }
 

@@ -34,6 +34,9 @@ public:
     // Beside each frame, large rectangles of wholly opaque pixels: what a piece drawn over others
     // is known to hide.
     std::vector<std::vector<SolidRects>> solid;
+    // The mean share of a frame's inked pixels its largest solid rectangle holds: small for
+    // translucent toys (jelly, ice), which hide little of what lies under them.
+    double solidShare = 0;
 
     // The cached or newly built turntable for a piece `pixelDiameter` device pixels wide; null
     // when the sheets cannot be loaded (nothing is cached then, and the failure is remembered

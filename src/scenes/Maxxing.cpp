@@ -25,6 +25,10 @@ namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
 
+// Toys whose opaque middle holds less of their ink than this (translucent jelly and ice, thin
+// capsules) hide too little for the cover to pay for itself: it measured no faster on them.
+constexpr double minimumSolidShare = 0.5;
+
 } // namespace
 
 double devicePixelsPerPoint(const Surface& context) {
@@ -236,7 +240,8 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h)};
     drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
-                    resting, addToCover, drawPiece, cover, !(u > 0));
+                    resting, addToCover, drawPiece, cover, !(u > 0),
+                    turntable->solidShare >= minimumSolidShare);
     context.setTransform(base);
 
     if (u >= 0 && u < 0.58) {

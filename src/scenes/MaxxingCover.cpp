@@ -34,12 +34,12 @@ QRect PileCover::deviceBox(const Affine& m, const QRectF& rect) {
     return m.mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
-void PileCover::begin(const Surface& context, std::size_t count) {
+void PileCover::begin(const Surface& context, std::size_t count, bool wanted) {
     const SurfaceState& s = context.state();
     const QSize size = context.pixelSize();
-    on = enabled && s.opacity == 1 && s.blend == BlendMode::normal && s.filterCount == 0 &&
-         !s.clipped && !s.hasClipPath && s.clipMask.isNull() && !size.isEmpty() &&
-         !context.isNull();
+    on = wanted && enabled && s.opacity == 1 && s.blend == BlendMode::normal &&
+         s.filterCount == 0 && !s.clipped && !s.hasClipPath && s.clipMask.isNull() &&
+         !size.isEmpty() && !context.isNull();
     if (!on)
         return;
     canvas = QRect(QPoint(0, 0), size);

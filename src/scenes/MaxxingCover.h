@@ -19,10 +19,10 @@ namespace jubrix {
 
 class PileCover {
 public:
-    // Starts a frame of `count` draws on `context`. Inactive (every draw whole) when the surface
-    // composites with anything but plain source-over at full opacity without a clip, or when
-    // covering is turned off.
-    void begin(const Surface& context, std::size_t count);
+    // Starts a frame of `count` draws on `context`. Inactive (every draw whole) when not
+    // `wanted`, when the surface composites with anything but plain source-over at full opacity
+    // without a clip, or when covering is turned off.
+    void begin(const Surface& context, std::size_t count, bool wanted = true);
     bool active() const { return on; }
 
     // Draw k, taken from the last draw to the first. It writes within `box` (device pixels). The
@@ -91,13 +91,14 @@ void setPileCoverEnabled(bool on);
 // `perPiece` draws: draw j of piece n is number n x perPiece + j of `cover`, made only where it
 // shows. `add(cover, n, direct)` hands piece n's draws to the cover from the last to the first
 // (with `direct` false for a piece the picture holds: it only hides what lies under it), and
-// `draw(surface, n, j)` makes one. Without `pictures` every piece is drawn directly: once a
+// `draw(surface, n, j)` makes one; without `covering` every draw is made whole. Without
+// `pictures` every piece is drawn directly: once a
 // burst has begun the resting run only shrinks, and a picture redrawn for it costs more than the
 // covered pieces drawn by themselves.
 template <class Resting, class Add, class F>
 void drawCoveredPile(Surface& context, RestingKey key, std::size_t count, std::size_t split,
                      std::size_t perPiece, Resting&& resting, Add&& add, F& draw, PileCover& cover,
-                     bool pictures) {
+                     bool pictures, bool covering = true) {
     split = split < count ? split : count;
     const std::size_t bounds[3] = {0, split, count};
     // The resting runs, and those the pictures are expected to hold; a picture that turns out
@@ -113,7 +114,7 @@ void drawCoveredPile(Surface& context, RestingKey key, std::size_t count, std::s
         const int part = n < split ? 0 : 1;
         return n < bounds[part] + held[part];
     };
-    cover.begin(context, count * perPiece);
+    cover.begin(context, count * perPiece, covering);
     if (cover.active()) {
         // Nothing under the lowest piece drawn directly needs the cover.
         std::size_t lowest = count;
