@@ -43,6 +43,7 @@ void PileCover::begin(const Surface& context, std::size_t count, bool wanted) {
     if (!on)
         return;
     canvas = QRect(QPoint(0, 0), size);
+    tile = size.height() > 1440 ? 16 : 8;
     columns = (size.width() + tile - 1) / tile;
     rows = (size.height() + tile - 1) / tile;
     covered.assign(std::size_t(columns) * std::size_t(rows), 0);

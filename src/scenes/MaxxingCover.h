@@ -65,9 +65,6 @@ public:
     // The device box an image drawn into `rect` under `m` may write.
     static QRect deviceBox(const Affine& m, const QRectF& rect);
 
-    // Tile side in device pixels.
-    static constexpr int tile = 8;
-
 private:
     // Records the bands of draw k's rows that show; with `rowsOnly` each is as wide as the box.
     void addBands(std::size_t k, const QRect& box, bool rowsOnly);
@@ -76,6 +73,9 @@ private:
                const QRect& solid);
 
     bool on = false;
+    // Tile side in device pixels: 8 up to 1440 lines, 16 above (about as many tiles per toy, so
+    // the walk costs no more on a larger canvas).
+    int tile = 8;
     int columns = 0, rows = 0;
     QRect canvas;
     std::vector<std::uint8_t> covered; // rows x columns

@@ -397,13 +397,13 @@ TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
         }
     }
     setRestingPicturesEnabled(true);
-    // At full size the cut-outs are large draws, which the painter may filter: their bands are
-    // cut only top and bottom, and still give the same pixels.
+    // On a large canvas (coarser tiles) the cut-outs are large draws, which the painter may
+    // filter: their bands are cut only top and bottom, and still give the same pixels.
     double coveredReach = 0, wholeReach = 0;
     const Case& smiley = cases[5];
     ASSERT_EQ(std::string(smiley.name), "smiley shades dropping");
-    const QImage covered = draw(smiley, true, coveredReach, 2);
-    const QImage whole = draw(smiley, false, wholeReach, 2);
+    const QImage covered = draw(smiley, true, coveredReach, 3);
+    const QImage whole = draw(smiley, false, wholeReach, 3);
     EXPECT_EQ(largestDifference(covered, whole), 0);
     EXPECT_LT(coveredReach, wholeReach);
 }
