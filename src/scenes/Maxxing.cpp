@@ -137,9 +137,14 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         QRectF source, rect;
         SolidRects solid{};
     };
+    // Worked out on first use: the pieces a picture holds are never needed unless something
+    // drawn by itself lies under them.
     static thread_local std::vector<Placed> placed;
-    placed.assign(pieces.size(), Placed{});
+    static thread_local std::vector<std::uint8_t> known;
+    placed.resize(pieces.size());
+    known.assign(pieces.size(), 0);
     auto place = [&](std::size_t n) {
+        placed[n] = Placed{};
         const PilePiece& piece = pieces[n];
         const double i = double(n);
         const double d = t - piece.release - entryDelay;
@@ -209,26 +214,34 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         if (variant < turntable->solid.size() && frame < turntable->solid[variant].size())
             out.solid = turntable->solid[variant][frame];
     };
-    for (std::size_t n = 0; n < pieces.size(); ++n)
-        place(n);
+    auto at = [&](std::size_t n) -> const Placed& {
+        if (!known[n]) {
+            place(n);
+            known[n] = 1;
+        }
+        return placed[n];
+    };
 
     static thread_local PileCover cover;
+    // Uncovered, the pile keeps its pictures through the burst as well: they then hold the
+    // pieces the burst front has not reached.
+    const bool covering = turntable->solidShare >= minimumSolidShare;
     auto addToCover = [&](PileCover& into, std::size_t n, bool direct) {
-        const Placed& at = placed[n];
-        if (!at.image)
+        const Placed& piece = at(n);
+        if (!piece.image)
             return;
         if (direct)
-            into.addTopDown(n, PileCover::deviceBox(at.m, at.rect), at.m, at.source, at.rect,
-                            at.solid);
+            into.addTopDown(n, PileCover::deviceBox(piece.m, piece.rect), piece.m, piece.source,
+                            piece.rect, piece.solid);
         else
-            into.hideUnder(at.m, at.source, at.rect, at.solid);
+            into.hideUnder(piece.m, piece.source, piece.rect, piece.solid);
     };
     auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
-        const Placed& at = placed[n];
-        if (!at.image)
+        const Placed& piece = at(n);
+        if (!piece.image)
             return;
-        surface.setTransform(at.m);
-        surface.draw(*at.image, at.source, at.rect);
+        surface.setTransform(piece.m);
+        surface.draw(*piece.image, piece.source, piece.rect);
     };
 
     // In pile order; the resting runs at the start of the grid and of the loose heap come as
@@ -240,8 +253,7 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h)};
     drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
-                    resting, addToCover, drawPiece, cover, !(u > 0),
-                    turntable->solidShare >= minimumSolidShare);
+                    resting, addToCover, drawPiece, cover, !(u > 0) || !covering, covering);
     context.setTransform(base);
 
     if (u >= 0 && u < 0.58) {
