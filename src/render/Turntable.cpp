@@ -126,6 +126,47 @@ QRect paddedOpaqueRect(const QImage& image) {
         .intersected(image.rect());
 }
 
+SolidRects solidRects(const QImage& image, const QRect& within) {
+    const QRect area = within.intersected(image.rect());
+    SolidRects found{};
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || area.isEmpty())
+        return found;
+    // Largest rectangle under a histogram, row by row: heights[x] counts the opaque pixels
+    // ending at this row in column x.
+    const int width = area.width();
+    std::vector<int> heights(std::size_t(width) + 1, 0), stack;
+    stack.reserve(std::size_t(width) + 1);
+    std::array<qint64, 3> best{};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left();
+        for (int x = 0; x < width; ++x)
+            heights[std::size_t(x)] = qAlpha(line[x]) == 255 ? heights[std::size_t(x)] + 1 : 0;
+        stack.clear();
+        for (int x = 0; x <= width; ++x) {
+            const int height = heights[std::size_t(x)]; // the sentinel at `width` stays 0
+            while (!stack.empty() && heights[std::size_t(stack.back())] >= height) {
+                const int top = heights[std::size_t(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                const int wide = x - left;
+                const qint64 size = qint64(top) * wide;
+                const bool fits[3] = {true, 4 * wide >= 5 * top, 4 * top >= 5 * wide};
+                for (std::size_t k = 0; k < 3; ++k)
+                    if (fits[k] && size > best[k]) {
+                        best[k] = size;
+                        found[k] = QRect(area.left() + left, y - top + 1, wide, top);
+                    }
+            }
+            stack.push_back(x);
+        }
+    }
+    // A wide or tall one inside the largest adds nothing.
+    for (std::size_t k = 1; k < 3; ++k)
+        if (found[0].contains(found[k]))
+            found[k] = QRect();
+    return found;
+}
+
 int Turntable::framePixelsFor(double pixelDiameter) {
     if (pixelDiameter <= 128)
         return 128;
@@ -224,23 +265,40 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
 
     const std::size_t expected = std::size_t(columns * (columns / 2));
     auto made = std::make_shared<Turntable>();
+    double shares = 0;
+    int frameCount = 0;
     for (const QImage& sheet : variantSheets) {
         std::vector<QImage> cells = frames(sheet, columns);
         if (cells.size() != expected)
             return nullptr;
         std::vector<Image> variant;
         std::vector<QRect> opaque;
+        std::vector<SolidRects> solid;
         variant.reserve(cells.size());
         opaque.reserve(cells.size());
+        solid.reserve(cells.size());
         for (QImage& cell : cells) {
             opaque.push_back(paddedOpaqueRect(cell));
+            solid.push_back(solidRects(cell, opaque.back()));
+            qint64 inked = 0;
+            for (int y = 0; y < cell.height(); ++y) {
+                const auto* line = reinterpret_cast<const quint32*>(cell.constScanLine(y));
+                for (int x = 0; x < cell.width(); ++x)
+                    inked += line[x] != 0;
+            }
+            const QRect& largest = solid.back()[0];
+            if (inked > 0)
+                shares += double(largest.width()) * largest.height() / double(inked);
+            ++frameCount;
             variant.push_back(Image(std::move(cell), 1).interpolation(Image::Interpolation::high));
         }
         made->variants.push_back(std::move(variant));
         made->opaque.push_back(std::move(opaque));
+        made->solid.push_back(std::move(solid));
     }
     if (made->variants.empty())
         return nullptr;
+    made->solidShare = frameCount > 0 ? shares / frameCount : 0;
     return made;
 }
 

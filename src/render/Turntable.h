@@ -10,11 +10,17 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace jubrix {
+
+// Rectangles of an image whose pixels all have full alpha: the largest, and the largest clearly
+// wider and clearly taller than high or wide (together they reach into a rounded shape's sides).
+// Empty ones stand for none.
+using SolidRects = std::array<QRect, 3>;
 
 class Turntable {
 public:
@@ -25,6 +31,12 @@ public:
     // reading past the rectangle's edge finds what the whole frame would give it). Toys fill
     // about half their square cells; drawing only this part skips the clear corners.
     std::vector<std::vector<QRect>> opaque;
+    // Beside each frame, large rectangles of wholly opaque pixels: what a piece drawn over others
+    // is known to hide.
+    std::vector<std::vector<SolidRects>> solid;
+    // The mean share of a frame's inked pixels its largest solid rectangle holds: small for
+    // translucent toys (jelly, ice), which hide little of what lies under them.
+    double solidShare = 0;
 
     // The cached or newly built turntable for a piece `pixelDiameter` device pixels wide; null
     // when the sheets cannot be loaded (nothing is cached then, and the failure is remembered
@@ -63,6 +75,10 @@ QImage decodeWebp(const QByteArray& bytes, int maxPixelSize = 0);
 // The smallest rectangle of `image` (ARGB32 premultiplied) holding every pixel that is not clear,
 // grown by one pixel within the image; empty for a wholly clear image.
 QRect paddedOpaqueRect(const QImage& image);
+
+// The solid rectangles of `image` (ARGB32 premultiplied) inside `within`; all empty for another
+// format.
+SolidRects solidRects(const QImage& image, const QRect& within);
 
 // The sheet's cells in reading order; empty unless width = C x cell and height = cell x C / 2.
 std::vector<QImage> frames(const QImage& sheet, int columns);

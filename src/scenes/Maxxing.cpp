@@ -6,21 +6,28 @@
 #include "render/MaxxingTiming.h"
 #include "render/ToyPile.h"
 #include "render/Turntable.h"
+#include "scenes/MaxxingCover.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
+#include <QMutex>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace jubrix {
 
 namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
+
+// Toys whose opaque middle holds less of their ink than this (translucent jelly and ice, thin
+// capsules) hide too little for the cover to pay for itself: it measured no faster on them.
+constexpr double minimumSolidShare = 0.5;
 
 } // namespace
 
@@ -40,8 +47,40 @@ std::optional<Cutout> Cutout::on(const Surface& context, const ArtworkAsset* ass
 }
 
 void Cutout::draw(Surface& context, double drawWidth) const {
+    context.draw(image, rectAt(drawWidth));
+}
+
+QRectF Cutout::rectAt(double drawWidth) const {
     const double drawHeight = drawWidth * aspect;
-    context.draw(image, QRectF(-drawWidth / 2, -drawHeight / 2, drawWidth, drawHeight));
+    return QRectF(-drawWidth / 2, -drawHeight / 2, drawWidth, drawHeight);
+}
+
+SolidRects Cutout::solid() const {
+    // A scene resolves two or three cut-outs at one size for a whole run.
+    struct Entry {
+        qint64 key = 0;
+        SolidRects rects{};
+        std::uint64_t used = 0;
+    };
+    static QMutex mutex;
+    static std::array<Entry, 6> found;
+    static std::uint64_t clock = 0;
+    const QImage& bitmap = image.bitmap();
+    const qint64 key = bitmap.cacheKey();
+    {
+        QMutexLocker lock(&mutex);
+        for (Entry& e : found)
+            if (e.key == key && e.used > 0) {
+                e.used = ++clock;
+                return e.rects;
+            }
+    }
+    const SolidRects rects = solidRects(bitmap, bitmap.rect());
+    QMutexLocker lock(&mutex);
+    Entry& oldest = *std::min_element(
+        found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    oldest = Entry{key, rects, ++clock};
+    return rects;
 }
 
 double Maxxing::spriteDiameter(MaxxingToy toy) const {
@@ -90,7 +129,22 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                u - 0.27 * burstDistance(piece) <= 0;
     };
 
-    auto drawPiece = [&](Surface& surface, std::size_t n) {
+    // Where each piece is drawn this frame, worked out once: the cover needs it from the top of
+    // the pile down, the drawing from the bottom up.
+    struct Placed {
+        Affine m; // device transform
+        const Image* image = nullptr;
+        QRectF source, rect;
+        SolidRects solid{};
+    };
+    // Worked out on first use: the pieces a picture holds are never needed unless something
+    // drawn by itself lies under them.
+    static thread_local std::vector<Placed> placed;
+    static thread_local std::vector<std::uint8_t> known;
+    placed.resize(pieces.size());
+    known.assign(pieces.size(), 0);
+    auto place = [&](std::size_t n) {
+        placed[n] = Placed{};
         const PilePiece& piece = pieces[n];
         const double i = double(n);
         const double d = t - piece.release - entryDelay;
@@ -140,22 +194,54 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         else if (toy == MaxxingToy::button)
             F = 0.125 * std::sin(twoPi * F);
         const long long frameCount = (long long)frames.size();
-        const long long frame = std::llround(fract(F) * double(frameCount)) % frameCount;
+        const auto frame = std::size_t(std::llround(fract(F) * double(frameCount)) % frameCount);
 
-        const Image& image = frames[std::size_t(frame)];
-        const QRect opaque = variant < turntable->opaque.size() &&
-                                     std::size_t(frame) < turntable->opaque[variant].size()
-                                 ? turntable->opaque[variant][std::size_t(frame)]
-                                 : image.bitmap().rect();
+        const Image& image = frames[frame];
+        const bool known =
+            variant < turntable->opaque.size() && frame < turntable->opaque[variant].size();
+        const QRect opaque = known ? turntable->opaque[variant][frame] : image.bitmap().rect();
         if (opaque.isEmpty())
             return;
-        surface.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
-                             Affine::scale(1 + S, 1 - S));
+        Placed& out = placed[n];
+        out.m = base * Affine::translation(X, Y) * Affine::rotation(angle) *
+                Affine::scale(1 + S, 1 - S);
+        out.image = &image;
         // Only the part of the cell that is not clear: the same pixels for far fewer samples.
         const double kx = G / image.bitmap().width(), ky = G / image.bitmap().height();
-        surface.draw(image, QRectF(opaque),
-                     QRectF(-G / 2 + opaque.x() * kx, -G / 2 + opaque.y() * ky, opaque.width() * kx,
-                            opaque.height() * ky));
+        out.source = QRectF(opaque);
+        out.rect = QRectF(-G / 2 + opaque.x() * kx, -G / 2 + opaque.y() * ky, opaque.width() * kx,
+                          opaque.height() * ky);
+        if (variant < turntable->solid.size() && frame < turntable->solid[variant].size())
+            out.solid = turntable->solid[variant][frame];
+    };
+    auto at = [&](std::size_t n) -> const Placed& {
+        if (!known[n]) {
+            place(n);
+            known[n] = 1;
+        }
+        return placed[n];
+    };
+
+    static thread_local PileCover cover;
+    // Uncovered, the pile keeps its pictures through the burst as well: they then hold the
+    // pieces the burst front has not reached.
+    const bool covering = turntable->solidShare >= minimumSolidShare;
+    auto addToCover = [&](PileCover& into, std::size_t n, bool direct) {
+        const Placed& piece = at(n);
+        if (!piece.image)
+            return;
+        if (direct)
+            into.addTopDown(n, PileCover::deviceBox(piece.m, piece.rect), piece.m, piece.source,
+                            piece.rect, piece.solid);
+        else
+            into.hideUnder(piece.m, piece.source, piece.rect, piece.solid);
+    };
+    auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
+        const Placed& piece = at(n);
+        if (!piece.image)
+            return;
+        surface.setTransform(piece.m);
+        surface.draw(*piece.image, piece.source, piece.rect);
     };
 
     // In pile order; the resting runs at the start of the grid and of the loose heap come as
@@ -166,8 +252,8 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                          base,
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h)};
-    drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
-             drawPiece);
+    drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
+                    resting, addToCover, drawPiece, cover, !(u > 0) || !covering, covering);
     context.setTransform(base);
 
     if (u >= 0 && u < 0.58) {

@@ -5,6 +5,7 @@
 
 #include "render/Assets.h"
 #include "render/MaxxingToy.h"
+#include "render/Turntable.h"
 #include "scenes/FestivalArt.h"
 
 #include <optional>
@@ -36,6 +37,10 @@ struct Cutout {
                                     double width);
     // Centred on the origin, `drawWidth` wide and as high as the aspect gives.
     void draw(Surface& context, double drawWidth) const;
+    // The rectangle that draw uses, in points.
+    QRectF rectAt(double drawWidth) const;
+    // The image's solid rectangles (found once per image and kept for the last few).
+    SolidRects solid() const;
 };
 
 } // namespace jubrix

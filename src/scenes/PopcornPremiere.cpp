@@ -5,6 +5,7 @@
 
 #include "render/ToyPile.h"
 #include "scenes/Maxxing.h"
+#include "scenes/MaxxingCover.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace jubrix {
 
@@ -90,13 +92,22 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
         const double M = 0.14 + 0.15 * r(C + 1501);
         return A0 == 0 && age(n) - M >= 0.31 + 0.22 * r(C + 3239);
     };
-    auto drawPiece = [&](Surface& surface, std::size_t n) {
+    // Where each piece is drawn this frame (a kernel or a popcorn), worked out once: the cover
+    // needs it from the top of the pile down, the drawing from the bottom up.
+    struct Placed {
+        Affine m;        // device transform
+        double size = 0; // the kernel's size, or the popcorn's width
+        bool kernel = false;
+    };
+    static thread_local std::vector<Placed> placed;
+    placed.assign(pieces.size(), Placed{});
+    for (std::size_t n = 0; n < pieces.size(); ++n) {
         const PilePiece& piece = pieces[n];
         const long long C = 113LL * (seed + (long long)n);
         const double xp = piece.x * w / pile->aspect;
         const double d = age(n);
         if (d < 0)
-            return;
+            continue;
         const double G = r(C + 948);
         const double theta = 2 * pi * r(C + 2765);
         const double M = 0.14 + 0.15 * r(C + 1501);
@@ -106,13 +117,11 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
         const double X = xp + (r(C + 711) - 0.5) * O * (1 - S);
         const double Y0 = std::min(piece.y * h + 0.36 * O, h - 0.07 * O);
         const double Y = piece.y * h * S + Y0 * (1 - S);
-
         if (d < M) {
-            surface.setTransform(base *
-                                 Affine::translation(X, Y - 0.11 * O * std::sin(pi * d / M)) *
-                                 Affine::rotation(theta + 0.45 * d / M));
-            cornKernel(surface, 0.19 * O);
-            return;
+            placed[n] = {base * Affine::translation(X, Y - 0.11 * O * std::sin(pi * d / M)) *
+                             Affine::rotation(theta + 0.45 * d / M),
+                         0.19 * O, true};
+            continue;
         }
         const double phi = std::atan2(piece.y - 0.6, xp / w - 0.5);
         const double e = std::max(A0 - 0.09 * r(C + 1422), 0.0);
@@ -123,20 +132,53 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
         const double width = O * (0.21 + 0.79 * smoothstep(S / 0.32) + 0.11 * s);
         const double reach = width * std::max(1.0, popcorn->aspect);
         if (!(px > -reach && px < w + reach && py > -reach && py < h + reach))
+            continue;
+        placed[n] = {base * Affine::translation(px, py) *
+                         Affine::rotation(theta + (r(C + 3476) - 0.5) * (11 * e + 2 * s)) *
+                         Affine::scale(n % 2 == 0 ? -1 : 1, 1),
+                     width, false};
+    }
+
+    static thread_local PileCover cover;
+    const SolidRects solid = popcorn->solid();
+    const QRectF source(popcorn->image.bitmap().rect());
+    // The kernel's outline and its highlight's stroke lie within this box of its unit size.
+    const QRectF kernelBox(-0.7, -0.75, 1.4, 1.45);
+    auto addToCover = [&](PileCover& into, std::size_t n, bool direct) {
+        const Placed& at = placed[n];
+        if (!(at.size > 0))
             return;
-        surface.setTransform(base * Affine::translation(px, py) *
-                             Affine::rotation(theta + (r(C + 3476) - 0.5) * (11 * e + 2 * s)) *
-                             Affine::scale(n % 2 == 0 ? -1 : 1, 1));
-        popcorn->draw(surface, width);
+        if (at.kernel) {
+            // A kernel is a shape: it hides nothing the cover knows of.
+            if (direct)
+                into.addTopDown(n, PileCover::deviceBox(at.m, QRectF(kernelBox.topLeft() * at.size,
+                                                                     kernelBox.size() * at.size)));
+            return;
+        }
+        const QRectF rect = popcorn->rectAt(at.size);
+        if (direct)
+            into.addTopDown(n, PileCover::deviceBox(at.m, rect), at.m, source, rect, solid);
+        else
+            into.hideUnder(at.m, source, rect, solid);
+    };
+    auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
+        const Placed& at = placed[n];
+        if (!(at.size > 0))
+            return;
+        surface.setTransform(at.m);
+        if (at.kernel)
+            cornKernel(surface, at.size);
+        else
+            popcorn->draw(surface, at.size);
     };
 
     // In pile order; the resting runs at the start of the grid and of the loose heap come as
-    // pictures.
+    // pictures until the burst.
     const RestingKey key{
         popcornRoutine, double(seed), 0, base, std::uint64_t(popcorn->image.bitmap().cacheKey()),
         QSizeF(w, h)};
-    drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
-             drawPiece);
+    drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
+                    resting, addToCover, drawPiece, cover, A0 == 0);
 }
 
 namespace {

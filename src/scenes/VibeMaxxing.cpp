@@ -4,6 +4,7 @@
 
 #include "render/ToyPile.h"
 #include "scenes/Maxxing.h"
+#include "scenes/MaxxingCover.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace jubrix {
 
@@ -51,12 +53,20 @@ void VibeMaxxing::blueFluff(Surface context) const {
     // Settled (the wobble has died to e^-5 of its size, under half a pixel at 1080 lines) and not
     // yet thrown by the burst.
     auto resting = [&](std::size_t i) { return A == 0 && t - pieces[i].release - 0.78 >= 5 / 6.0; };
-    auto drawPiece = [&](Surface& surface, std::size_t i) {
+    // Where each piece is drawn this frame: the cover needs it from the top of the pile down.
+    struct Placed {
+        Affine m; // device transform
+        const Cutout* image = nullptr;
+        double side = 0;
+    };
+    static thread_local std::vector<Placed> placed;
+    placed.assign(pieces.size(), Placed{});
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
         const PilePiece& piece = pieces[i];
         const long long n = 113LL * (long long)i;
         const double d = t - piece.release;
         if (d < 0)
-            return;
+            continue;
         const double landed = std::max(d - 0.78, 0.0);
         const double p = std::min(d / 0.78, 1.0);
         const double wobble = resting(i) ? 0 : 1;
@@ -69,15 +79,36 @@ void VibeMaxxing::blueFluff(Surface context) const {
             0.2 * side * std::abs(std::sin(9 * landed)) * std::exp(-6 * landed) * wobble +
             (0.16 * D * D + D * std::sin(phi)) * h;
         if (!(X > -side && X < w + side && Y > -side && Y < h + side))
-            return;
+            continue;
         const double f = r(n + 3792);
         const double mirror = f < 0.36 ? -1 : 1;
-        const Cutout& image = f < 0.72 ? *profile : *front;
         const double s = 0.14 * std::sin(17 * landed) * std::exp(-7 * landed) * wobble;
         const double angle = 1.45 * (r(n + 4029) - 0.5) + piece.twist * (7 * D + 2.2 * (1 - p));
-        surface.setTransform(base * Affine::translation(X, Y) * Affine::rotation(angle) *
-                             Affine::scale(mirror * (1 + s), 1 - s));
-        image.draw(surface, side);
+        placed[i] = {base * Affine::translation(X, Y) * Affine::rotation(angle) *
+                         Affine::scale(mirror * (1 + s), 1 - s),
+                     f < 0.72 ? &*profile : &*front, side};
+    }
+
+    static thread_local PileCover cover;
+    const SolidRects solid[2] = {front->solid(), profile->solid()};
+    auto addToCover = [&](PileCover& into, std::size_t i, bool direct) {
+        const Placed& at = placed[i];
+        if (!at.image)
+            return;
+        const QRectF rect = at.image->rectAt(at.side);
+        const QRectF source(at.image->image.bitmap().rect());
+        const SolidRects& parts = solid[at.image == &*profile ? 1 : 0];
+        if (direct)
+            into.addTopDown(i, PileCover::deviceBox(at.m, rect), at.m, source, rect, parts);
+        else
+            into.hideUnder(at.m, source, rect, parts);
+    };
+    auto drawPiece = [&](Surface& surface, std::size_t i, std::size_t) {
+        const Placed& at = placed[i];
+        if (!at.image)
+            return;
+        surface.setTransform(at.m);
+        at.image->draw(surface, at.side);
     };
 
     // In pile order; the resting runs at the start of the grid and of the loose heap come as
@@ -89,8 +120,8 @@ void VibeMaxxing::blueFluff(Surface context) const {
                          std::uint64_t(front->image.bitmap().cacheKey()) ^
                              (std::uint64_t(profile->image.bitmap().cacheKey()) << 1),
                          QSizeF(w, h)};
-    drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
-             drawPiece);
+    drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
+                    resting, addToCover, drawPiece, cover, A == 0);
 }
 
 void VibeMaxxing::sunglassesSmiley(Surface context) const {
@@ -115,11 +146,19 @@ void VibeMaxxing::sunglassesSmiley(Surface context) const {
         auto resting = [&](std::size_t i) {
             return b == 0 && (k == 0 || k == 1) && t - pieces[i].release - 0.76 >= 5 / 7.0;
         };
-        auto drawPiece = [&](Surface& surface, std::size_t i) {
+        // Each piece is a face, then its shades: two draws, placed once for the cover and the
+        // drawing.
+        struct Placed {
+            Affine face, shades; // device transforms
+            double side = 0;
+        };
+        static thread_local std::vector<Placed> placed;
+        placed.assign(pieces.size(), Placed{});
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
             const PilePiece& piece = pieces[i];
             const double d = t - piece.release;
             if (d < 0)
-                return;
+                continue;
             const double landed = std::max(d - 0.76, 0.0);
             const double p = std::min(d / 0.76, 1.0);
             const double bounce =
@@ -129,13 +168,44 @@ void VibeMaxxing::sunglassesSmiley(Surface context) const {
             const double push = restX < w / 2 ? -b : b; // the halves part left and right
             const double y =
                 p * (piece.y * h + side) * p - side - 0.21 * side * bounce - 0.25 * b * h;
-            const Affine placed = base * Affine::translation(restX + push * w, y) *
-                                  Affine::rotation(piece.tilt + 3 * piece.twist * (1 - p) + push);
-            surface.setTransform(placed);
-            face->draw(surface, side);
-            surface.setTransform(placed * Affine::translation(0, (0.176 * k - 0.054) * side) *
-                                 Affine::rotation(0.22 * piece.tilt * (1 - k)));
-            shades->draw(surface, 0.96 * side);
+            const Affine at = base * Affine::translation(restX + push * w, y) *
+                              Affine::rotation(piece.tilt + 3 * piece.twist * (1 - p) + push);
+            placed[i] = {at,
+                         at * Affine::translation(0, (0.176 * k - 0.054) * side) *
+                             Affine::rotation(0.22 * piece.tilt * (1 - k)),
+                         side};
+        }
+
+        static thread_local PileCover cover;
+        const SolidRects solid[2] = {face->solid(), shades->solid()};
+        const QRectF source[2] = {QRectF(face->image.bitmap().rect()),
+                                  QRectF(shades->image.bitmap().rect())};
+        // The shades lie over their face: handed to the cover first.
+        auto addToCover = [&](PileCover& into, std::size_t i, bool direct) {
+            const Placed& at = placed[i];
+            if (!(at.side > 0))
+                return;
+            const QRectF shadesRect = shades->rectAt(0.96 * at.side);
+            const QRectF faceRect = face->rectAt(at.side);
+            if (direct) {
+                into.addTopDown(2 * i + 1, PileCover::deviceBox(at.shades, shadesRect), at.shades,
+                                source[1], shadesRect, solid[1]);
+                into.addTopDown(2 * i, PileCover::deviceBox(at.face, faceRect), at.face, source[0],
+                                faceRect, solid[0]);
+            } else {
+                into.hideUnder(at.shades, source[1], shadesRect, solid[1]);
+                into.hideUnder(at.face, source[0], faceRect, solid[0]);
+            }
+        };
+        auto drawPiece = [&](Surface& surface, std::size_t i, std::size_t part) {
+            const Placed& at = placed[i];
+            if (!(at.side > 0))
+                return;
+            surface.setTransform(part == 0 ? at.face : at.shades);
+            if (part == 0)
+                face->draw(surface, at.side);
+            else
+                shades->draw(surface, 0.96 * at.side);
         };
 
         // In pile order; the resting runs at the start of the grid and of the loose heap come as
@@ -147,8 +217,8 @@ void VibeMaxxing::sunglassesSmiley(Surface context) const {
                              std::uint64_t(face->image.bitmap().cacheKey()) ^
                                  (std::uint64_t(shades->image.bitmap().cacheKey()) << 1),
                              QSizeF(w, h)};
-        drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
-                 drawPiece);
+        drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 2,
+                        resting, addToCover, drawPiece, cover, b == 0);
         context.setTransform(base);
     }
 

@@ -292,6 +292,43 @@ TEST(Raster, TheSamplerTakesLargeDrawsThatDoNotShrinkMuch) {
     }
 }
 
+// A draw clipped to bands, as a pile draws what later pieces do not hide, gives the bands the
+// same pixels as the whole draw: rows start where the canvas would start them, not at the clip.
+TEST(Raster, SamplerDrawsCutIntoBandsMatchTheWholeDraw) {
+    LevelGuard guard;
+    QImage art(90, 70, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x)
+            art.setPixel(x, y,
+                         qPremultiply(qRgba(x * 2, y * 3, (x * y) % 256, 40 + (x + y) % 216)));
+    const QRectF source(3, 2, 80, 64);
+    const QRectF rect(-60, -45, 120, 90);
+    QImage start(260, 200, QImage::Format_ARGB32_Premultiplied);
+    start.fill(qRgba(20, 30, 40, 255));
+    struct Case {
+        const char* name;
+        Affine m;
+    } cases[] = {
+        {"turned", Affine::translation(130.3, 100.6) * Affine::rotation(0.37)},
+        {"mirrored and squashed",
+         Affine::translation(128.7, 99.2) * Affine::rotation(-1.1) * Affine::scale(-1.02, 0.98)},
+        {"shrunk, over the left edge", Affine::translation(20.4, 90.1) * Affine::scale(0.7, 0.7)},
+    };
+    // Bands of odd sizes tiling the canvas, cutting rows of the draw at several places.
+    const QRect bands[] = {QRect(0, 0, 260, 37),  QRect(0, 37, 101, 50),  QRect(101, 37, 159, 50),
+                           QRect(0, 87, 45, 113), QRect(45, 87, 33, 113), QRect(78, 87, 182, 113)};
+    for (Level l : fastLevels()) {
+        raster::forceLevel(l);
+        for (const Case& c : cases) {
+            QImage whole = start.copy(), cut = start.copy();
+            ASSERT_TRUE(SmallImage::draw(whole, art, source, rect, c.m, whole.rect(), 1));
+            for (const QRect& band : bands)
+                ASSERT_TRUE(SmallImage::draw(cut, art, source, rect, c.m, band, 1));
+            EXPECT_TRUE(cut == whole) << c.name << " on " << raster::levelName(l);
+        }
+    }
+}
+
 TEST(Raster, FastFillsMatchQPainterOverShapesAnglesAndEdges) {
     rendertest::ensureGuiApp();
     LevelGuard guard;

@@ -7,6 +7,7 @@
 #include "render/qpainter/PainterSurface.h"
 #include "scenes/ClawMachine.h"
 #include "scenes/Maxxing.h"
+#include "scenes/MaxxingCover.h"
 #include "scenes/MoneyMachine.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/PopcornPremiere.h"
@@ -197,14 +198,16 @@ TEST(Maxxing, PiecesEnterAtTheirReleasePlusTheEntryDelay) {
     const PilePiece& p = pile->pieces[first];
     const double enters = p.release + delay;
 
+    // Recorded piece by piece: a piece wholly above the canvas draws nothing, and would
+    // otherwise be left out.
     RecordingSurface rec(QSize(960, 540));
-    frameAt<Maxxing>(enters - 1e-6, w, h).maxxing(rec.surface(), MaxxingToy::button, delay, true);
+    frameAt<Maxxing>(enters - 1e-6, w, h).maxxing(piecewise(rec), MaxxingToy::button, delay, true);
     EXPECT_EQ(rec.count(RecordingSurface::Kind::image), 0);
 
     // A moment in, it is still one size above the top edge, shifted by its whole drift; other
     // pieces of the bottom row may enter within the same moment.
     rec.clear();
-    frameAt<Maxxing>(enters + 0.001, w, h).maxxing(rec.surface(), MaxxingToy::button, delay, true);
+    frameAt<Maxxing>(enters + 0.001, w, h).maxxing(piecewise(rec), MaxxingToy::button, delay, true);
     const auto images = opsOf(rec, RecordingSurface::Kind::image);
     ASSERT_FALSE(images.empty());
     const double x = p.x / (w / h) * w + p.drift * h;
@@ -317,6 +320,92 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
         // size), where a missing, misplaced or misordered piece is off by a hundred or more.
         EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 20) << c.name;
     }
+}
+
+TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
+    // Falling pieces over resting pictures, the held pile, the burst (every piece drawn by
+    // itself), the swaying balloons, the smiley's shades dropping (a face and its shades per
+    // piece), the fluff's mirrored cut-outs, kernels (shapes) among popcorn and the claw's pile
+    // lifted away: covered or whole,
+    // the same pixels, and less drawn where pieces are drawn by themselves.
+    struct Case {
+        const char* name;
+        std::function<void(Surface)> draw;
+        bool direct; // pieces drawn by themselves even with pictures on
+    } cases[] = {
+        {"buttons filling",
+         [](Surface s) { frameAt<Maxxing>(3.6).maxxing(s, MaxxingToy::button, 0, true); }, true},
+        {"gifts full",
+         [](Surface s) { frameAt<Maxxing>(5.72).maxxing(s, MaxxingToy::gift, 0, true); }, false},
+        {"gifts as the burst begins",
+         [](Surface s) { frameAt<Maxxing>(5.8).maxxing(s, MaxxingToy::gift, 0, true); }, true},
+        {"plushies bursting",
+         [](Surface s) { frameAt<Maxxing>(6.0).maxxing(s, MaxxingToy::plush, 0, true); }, true},
+        {"balloons swaying",
+         [](Surface s) { frameAt<Maxxing>(5.2).maxxing(s, MaxxingToy::balloon, 0, true); }, true},
+        {"smiley shades dropping",
+         [](Surface s) { frameAt<VibeMaxxing>(5.17).sunglassesSmiley(s); }, true},
+        {"smiley parting", [](Surface s) { frameAt<VibeMaxxing>(5.95).sunglassesSmiley(s); }, true},
+        {"fluff bursting", [](Surface s) { frameAt<VibeMaxxing>(5.9).blueFluff(s); }, true},
+        // The held pile lifted away: all of it one picture.
+        {"popcorn popping", [](Surface s) { frameAt<PopcornPremiere>(2.2).popcornPremiere(s, 4); },
+         true},
+        {"popcorn bursting", [](Surface s) { frameAt<PopcornPremiere>(5.9).popcornPremiere(s, 4); },
+         true},
+        {"claw hauling", [](Surface s) { frameAt<ClawMachine>(6.2).clawMachine(s); }, false},
+    };
+    // The frame, and the device pixels its image draws reach.
+    auto draw = [](const Case& c, bool covered, double& reach, double scale = 0.5) {
+        QImage img(int(960 * scale), int(540 * scale), QImage::Format_ARGB32_Premultiplied);
+        PainterSurface painter;
+        SurfaceEnvironment environment;
+        RecordingSurface recorded(img.size());
+        setPileCoverEnabled(covered);
+        Surface s = painter.begin(img, &environment, PainterSurface::Start::clear);
+        s.scaleBy(scale, scale);
+        c.draw(s);
+        painter.end();
+        Surface r = recorded.surface();
+        r.scaleBy(scale, scale);
+        c.draw(r);
+        setPileCoverEnabled(true);
+        reach = 0;
+        for (const auto& op : recorded.ops) {
+            if (op.kind != RecordingSurface::Kind::image)
+                continue;
+            const QRectF drawn = op.deviceBounds.intersected(
+                op.clipped ? op.clipRect : QRectF(QPointF(0, 0), QSizeF(img.size())));
+            reach += drawn.width() * drawn.height();
+        }
+        return img;
+    };
+    for (bool pictures : {true, false}) {
+        setRestingPicturesEnabled(pictures);
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (pictures ? "" : " (no pictures)");
+            double coveredReach = 0, wholeReach = 0;
+            const QImage covered = draw(c, true, coveredReach);
+            const QImage whole = draw(c, false, wholeReach);
+            ASSERT_GT(jubrix::testing::inkedPixels(whole), 1000) << name;
+            EXPECT_EQ(largestDifference(covered, whole), 0) << name;
+            // Without pictures the pieces they would hold are drawn whole, hiding what is under
+            // them.
+            if (c.direct)
+                EXPECT_LT(coveredReach, wholeReach) << name;
+            else
+                EXPECT_EQ(coveredReach, wholeReach) << name;
+        }
+    }
+    setRestingPicturesEnabled(true);
+    // On a large canvas (coarser tiles) the cut-outs are large draws, which the painter may
+    // filter: their bands are cut only top and bottom, and still give the same pixels.
+    double coveredReach = 0, wholeReach = 0;
+    const Case& smiley = cases[5];
+    ASSERT_EQ(std::string(smiley.name), "smiley shades dropping");
+    const QImage covered = draw(smiley, true, coveredReach, 3);
+    const QImage whole = draw(smiley, false, wholeReach, 3);
+    EXPECT_EQ(largestDifference(covered, whole), 0);
+    EXPECT_LT(coveredReach, wholeReach);
 }
 
 TEST(RestingPicture, PictureTakingOverAnotherBufferShowsOnlyItsOwnPieces) {

@@ -112,6 +112,37 @@ TEST(SheetCutting, OpaqueRectHoldsEveryInkedPixelWithAClearPad) {
     }
 }
 
+TEST(SheetCutting, SolidRectsHoldOnlyFullAlpha) {
+    // A plus of two opaque bars with a soft rim: the largest rectangle is the longer bar, the
+    // wide and tall ones each bar; a pixel one level short of opaque breaks a rectangle.
+    QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    auto fill = [&](const QRect& r, int alpha) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                img.setPixel(x, y, qRgba(alpha / 2, alpha / 3, 0, alpha));
+    };
+    fill(QRect(2, 9, 36, 12), 120); // the rim
+    fill(QRect(13, 1, 14, 28), 120);
+    fill(QRect(3, 10, 34, 10), 255); // wide bar, 340 pixels
+    fill(QRect(14, 2, 12, 26), 255); // tall bar, 312 pixels
+    SolidRects found = solidRects(img, img.rect());
+    EXPECT_EQ(found[0], QRect(3, 10, 34, 10));
+    EXPECT_EQ(found[1], QRect()) << "the largest is already wide";
+    EXPECT_EQ(found[2], QRect(14, 2, 12, 26));
+
+    img.setPixel(20, 15, qRgba(127, 85, 0, 254)); // in both bars
+    found = solidRects(img, img.rect());
+    for (const QRect& r : found)
+        EXPECT_FALSE(r.contains(20, 15))
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GE(found[0].width() * found[0].height(), 14 * 10);
+
+    // Only inside `within`, and nothing at all in another format.
+    EXPECT_TRUE(QRect(0, 0, 12, 30).contains(solidRects(img, QRect(0, 0, 12, 30))[0]));
+    EXPECT_EQ(solidRects(img.convertToFormat(QImage::Format_RGB32), img.rect())[0], QRect());
+}
+
 TEST_F(SheetsTest, ReadSheetDecodesScaledOrFull) {
     put(QStringLiteral("frost-cube"), codedSheet(4, 64));
     struct Case {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace jubrix::SmallImage {
 
@@ -20,7 +21,11 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     const double det = m.a * m.d - m.b * m.c;
     if (!std::isfinite(det) || std::abs(det) < 1e-12)
         return QRect();
-    const QRect box = m.mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(clip);
+    // Rows start where the canvas alone would start them, whatever the clip: a draw cut into
+    // bands by clips gives the same pixels as the whole draw.
+    const QRect reach =
+        m.mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
+    const QRect box = reach.intersected(clip);
     if (box.isEmpty())
         return QRect();
     // Device point -> texel: undo `m`, then map `rect` onto `source`.
@@ -30,7 +35,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     const double ua = ia * sx, uc = ic * sx, ue = (itx - rect.left()) * sx + source.left();
     const double vb = ib * sy, vd = id * sy, vf = (ity - rect.top()) * sy + source.top();
 
-    if (qint64(box.width()) * box.height() > maxArea) {
+    if (qint64(reach.width()) * reach.height() > maxArea) {
         const bool copy =
             m.b == 0 && m.c == 0 && std::abs(ua - 1) < 1e-9 && std::abs(vd - 1) < 1e-9;
         const double step = std::max(std::hypot(ua, vb), std::hypot(uc, vd));
@@ -41,8 +46,9 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     // Fixed point holds texel coordinates up to +-32767: a transform that squeezes the image to
     // almost nothing could map the box's margin far outside that.
     for (const QPointF& corner :
-         {QPointF(box.left(), box.top()), QPointF(box.right() + 1, box.top()),
-          QPointF(box.left(), box.bottom() + 1), QPointF(box.right() + 1, box.bottom() + 1)}) {
+         {QPointF(reach.left(), reach.top()), QPointF(reach.right() + 1, reach.top()),
+          QPointF(reach.left(), reach.bottom() + 1),
+          QPointF(reach.right() + 1, reach.bottom() + 1)}) {
         const double u = ua * corner.x() + uc * corner.y() + ue;
         const double v = vb * corner.x() + vd * corner.y() + vf;
         if (!(std::abs(u) < 30000 && std::abs(v) < 30000))
@@ -87,17 +93,25 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         // the row whose samples touch a texel is walked.
         const double py = y + 0.5;
         const double uRow = uc * py + ue - 0.5, vRow = vd * py + vf - 0.5;
-        double from = box.left(), to = box.right();
+        double from = reach.left(), to = reach.right();
         narrow(uRow + 0.5 * ua, ua, tx0 - 1, tx1 + 1, from, to);
         narrow(vRow + 0.5 * vb, vb, ty0 - 1, ty1 + 1, from, to);
         if (from > to)
             continue;
-        const int xFrom = int(from), xTo = int(to);
+        const int xFrom = int(from);
+        const int first = std::max(xFrom, box.left()), last = std::min(int(to), box.right());
+        if (first > last)
+            continue;
         const double px = xFrom + 0.5;
-        const int u = int(std::lround((ua * px + uRow) * one));
-        const int v = int(std::lround((vb * px + vRow) * one));
-        row.target = dstBits + y * dstStride + xFrom;
-        row.count = xTo - xFrom + 1;
+        // Stepped on to the clip in whole steps, as the sampler itself steps (unsigned: wrapping
+        // as it does).
+        const auto skipped = std::uint32_t(first - xFrom);
+        const int u =
+            int(std::uint32_t(std::lround((ua * px + uRow) * one)) + skipped * std::uint32_t(du));
+        const int v =
+            int(std::uint32_t(std::lround((vb * px + vRow) * one)) + skipped * std::uint32_t(dv));
+        row.target = dstBits + y * dstStride + first;
+        row.count = last - first + 1;
         row.u = u;
         row.v = v;
         row.du = du;

@@ -1,0 +1,242 @@
+#include "scenes/MaxxingCover.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+
+namespace jubrix {
+
+namespace {
+
+std::atomic<bool> enabled{true};
+
+// A texel's sample is fully opaque when the filter reads only full-alpha texels; fixed-point
+// stepping along a row may stray this far (in texels) from the exact sample point.
+constexpr double slack = 1.0 / 16;
+
+// Neighbouring rows whose bands differ by up to this many tiles at either end are drawn as one:
+// a draw call costs more than the few hidden pixels drawn again.
+constexpr int mergeTiles = 2;
+// Draws of more device pixels than this (in their whole box) may not go to our own sampler.
+constexpr qint64 largeDraw = 256 * 256;
+
+// Covered gaps up to this many tiles inside a row are drawn through.
+constexpr int gapTiles = 2;
+
+} // namespace
+
+void setPileCoverEnabled(bool on) {
+    enabled = on;
+}
+
+QRect PileCover::deviceBox(const Affine& m, const QRectF& rect) {
+    return m.mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void PileCover::begin(const Surface& context, std::size_t count, bool wanted) {
+    const SurfaceState& s = context.state();
+    const QSize size = context.pixelSize();
+    on = wanted && enabled && s.opacity == 1 && s.blend == BlendMode::normal &&
+         s.filterCount == 0 && !s.clipped && !s.hasClipPath && s.clipMask.isNull() &&
+         !size.isEmpty() && !context.isNull();
+    if (!on)
+        return;
+    canvas = QRect(QPoint(0, 0), size);
+    tile = size.height() > 1440 ? 16 : 8;
+    columns = (size.width() + tile - 1) / tile;
+    rows = (size.height() + tile - 1) / tile;
+    covered.assign(std::size_t(columns) * std::size_t(rows), 0);
+    bands.clear();
+    bandStart.assign(count, 0);
+    bandCount.assign(count, 0);
+}
+
+void PileCover::addTopDown(std::size_t k, const QRect& box) {
+    // A shape cut by a clip is filled another way, a level or two apart at its edges: it is
+    // drawn whole wherever any of it shows.
+    addBands(k, box, true);
+    if (on && bandCount[k] > 0) {
+        bandCount[k] = 1;
+        bands[bandStart[k]] = QRect();
+    }
+}
+
+void PileCover::addBands(std::size_t k, const QRect& box, bool rowsOnly) {
+    if (!on || k >= bandCount.size())
+        return;
+    const QRect within = box.intersected(canvas);
+    bandStart[k] = std::uint32_t(bands.size());
+    bandCount[k] = 0;
+    if (within.isEmpty())
+        return;
+    const int c0 = within.left() / tile, c1 = within.right() / tile;
+    const int r0 = within.top() / tile, r1 = within.bottom() / tile;
+    // Bands still growing downwards, in tiles; a row's runs of uncovered tiles extend the band
+    // above them when their ends are close, else start their own.
+    struct Open {
+        int first, last;
+        std::uint32_t band;
+        int row;
+    };
+    std::array<Open, 8> open{};
+    int openCount = 0;
+    for (int r = r0; r <= r1; ++r) {
+        const std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);
+        const int top = std::max(within.top(), r * tile);
+        const int bottom = std::min(within.bottom(), r * tile + tile - 1);
+        if (rowsOnly) {
+            // The whole row of the box, or none of it.
+            int c = c0;
+            while (c <= c1 && line[c])
+                ++c;
+            if (c > c1)
+                continue;
+            if (!bands.empty() && bandCount[k] > 0 && bands.back().bottom() == top - 1) {
+                bands.back().setBottom(bottom);
+            } else {
+                bands.push_back(QRect(QPoint(within.left(), top), QPoint(within.right(), bottom)));
+                ++bandCount[k];
+            }
+            continue;
+        }
+        int c = c0;
+        while (c <= c1) {
+            while (c <= c1 && line[c])
+                ++c;
+            if (c > c1)
+                break;
+            const int first = c;
+            int last = c;
+            // A short covered gap is drawn through rather than split at.
+            for (;;) {
+                while (c <= c1 && !line[c])
+                    ++c;
+                last = c - 1;
+                int gapEnd = c;
+                while (gapEnd <= c1 && line[gapEnd])
+                    ++gapEnd;
+                if (gapEnd > c1 || gapEnd - c > gapTiles)
+                    break;
+                c = gapEnd;
+            }
+            int match = -1;
+            for (int o = 0; o < openCount; ++o)
+                if (open[o].row == r - 1 && std::abs(open[o].first - first) <= mergeTiles &&
+                    std::abs(open[o].last - last) <= mergeTiles) {
+                    match = o;
+                    break;
+                }
+            if (match >= 0) {
+                Open& o = open[std::size_t(match)];
+                o.first = std::min(o.first, first);
+                o.last = std::max(o.last, last);
+                o.row = r;
+                QRect& band = bands[o.band];
+                band.setLeft(std::max(within.left(), o.first * tile));
+                band.setRight(std::min(within.right(), o.last * tile + tile - 1));
+                band.setBottom(bottom);
+            } else {
+                const QRect band(QPoint(std::max(within.left(), first * tile), top),
+                                 QPoint(std::min(within.right(), last * tile + tile - 1), bottom));
+                // The slot of a band that has stopped growing, else a new one, else the one
+                // grown least recently (it then just stops growing).
+                int slot = -1;
+                for (int o = 0; o < openCount && slot < 0; ++o)
+                    if (open[std::size_t(o)].row < r - 1)
+                        slot = o;
+                if (slot < 0 && openCount < int(open.size()))
+                    slot = openCount++;
+                if (slot < 0) {
+                    slot = 0;
+                    for (int o = 1; o < openCount; ++o)
+                        if (open[std::size_t(o)].row < open[std::size_t(slot)].row)
+                            slot = o;
+                }
+                open[std::size_t(slot)] = {first, last, std::uint32_t(bands.size()), r};
+                bands.push_back(band);
+                ++bandCount[k];
+            }
+        }
+    }
+}
+
+void PileCover::addTopDown(std::size_t k, const QRect& box, const Affine& m, const QRectF& source,
+                           const QRectF& rect, std::span<const QRect> solid) {
+    // A draw this large may be filtered by the painter, which starts each row of a clipped draw
+    // at the clip: its rows are cut only top and bottom, never from the side.
+    addBands(k, box, qint64(box.width()) * box.height() > largeDraw);
+    // A draw that does not show writes none of the tiles it could hide.
+    if (on && bandCount[k] > 0)
+        hideUnder(m, source, rect, solid);
+}
+
+void PileCover::hideUnder(const Affine& m, const QRectF& source, const QRectF& rect,
+                          std::span<const QRect> solid) {
+    if (!on || !(source.width() > 0) || !(source.height() > 0))
+        return;
+    const QRect box = deviceBox(m, rect);
+    for (const QRect& part : solid)
+        if (part.width() >= 2 && part.height() >= 2)
+            cover(box, m, source, rect, part);
+}
+
+void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, const QRectF& rect,
+                      const QRect& solid) {
+    // Texel (x, y) covers [x, x + 1) in the image; a sample reads the four texels about it, so it
+    // is opaque when it falls between the centres of the solid rectangle's outer texels.
+    const double u0 = solid.left() + 0.5 + slack, u1 = solid.right() + 0.5 - slack;
+    const double v0 = solid.top() + 0.5 + slack, v1 = solid.bottom() + 0.5 - slack;
+    // Device point -> texel: undo m, then map rect onto source.
+    const double det = m.a * m.d - m.b * m.c;
+    if (!std::isfinite(det) || std::abs(det) < 1e-12)
+        return;
+    const double ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
+    const double itx = -(ia * m.tx + ic * m.ty), ity = -(ib * m.tx + id * m.ty);
+    const double sx = source.width() / rect.width(), sy = source.height() / rect.height();
+    // u = ua x + uc y + ue, v = vb x + vd y + vf.
+    const double ua = ia * sx, uc = ic * sx, ue = (itx - rect.left()) * sx + source.left();
+    const double vb = ib * sy, vd = id * sy, vf = (ity - rect.top()) * sy + source.top();
+
+    // The x where lo <= a + b x <= hi, narrowed into [from, to].
+    auto narrow = [](double a, double b, double lo, double hi, double& from, double& to) {
+        if (std::abs(b) < 1e-12) {
+            if (a < lo || a > hi)
+                to = from - 1;
+            return;
+        }
+        double x0 = (lo - a) / b, x1 = (hi - a) / b;
+        if (x0 > x1)
+            std::swap(x0, x1);
+        from = std::max(from, x0);
+        to = std::min(to, x1);
+    };
+    // Pixel centres along a horizontal line y that sample opaque texels.
+    auto span = [&](double y, double& from, double& to) {
+        from = canvas.left();
+        to = canvas.right() + 1;
+        narrow(uc * y + ue, ua, u0, u1, from, to);
+        narrow(vd * y + vf, vb, v0, v1, from, to);
+    };
+
+    const QRect reach = box.intersected(canvas);
+    const int r0 = reach.top() / tile, r1 = reach.bottom() / tile;
+    for (int r = r0; r <= r1; ++r) {
+        // The tile row's first and last rows of pixel centres both have to lie inside: the
+        // solid part is convex, so every centre between them does too.
+        double fromTop = 0, toTop = 0, fromBottom = 0, toBottom = 0;
+        span(r * tile + 0.5, fromTop, toTop);
+        span(r * tile + tile - 0.5, fromBottom, toBottom);
+        const double from = std::max(fromTop, fromBottom), to = std::min(toTop, toBottom);
+        if (!(to - from >= tile - 1))
+            continue;
+        // Tiles whose first and last columns of centres lie in [from, to].
+        const int c0 = std::max(0, int(std::ceil((from - 0.5) / tile)));
+        const int c1 = std::min(columns - 1, int(std::floor((to - tile + 0.5) / tile)));
+        std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);
+        for (int c = c0; c <= c1; ++c)
+            line[c] = 1;
+    }
+}
+
+} // namespace jubrix
