@@ -230,11 +230,7 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const Placed& piece = at(n);
         if (!piece.image)
             return;
-        if (direct)
-            into.addTopDown(n, PileCover::deviceBox(piece.m, piece.rect), piece.m, piece.source,
-                            piece.rect, piece.solid);
-        else
-            into.hideUnder(piece.m, piece.source, piece.rect, piece.solid);
+        into.add(n, direct, piece.m, piece.source, piece.rect, piece.solid);
     };
     auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
         const Placed& piece = at(n);

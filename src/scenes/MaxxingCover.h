@@ -36,6 +36,16 @@ public:
     void hideUnder(const Affine& m, const QRectF& source, const QRectF& rect,
                    std::span<const QRect> solid);
 
+    // Draw k as `drawCoveredPile` hands it over: made by itself (`direct`), or held by a picture,
+    // where it only hides what lies under it.
+    void add(std::size_t k, bool direct, const Affine& m, const QRectF& source, const QRectF& rect,
+             std::span<const QRect> solid) {
+        if (direct)
+            addTopDown(k, deviceBox(m, rect), m, source, rect, solid);
+        else
+            hideUnder(m, source, rect, solid);
+    }
+
     // Whether draw k shows at all (always while inactive).
     bool shows(std::size_t k) const { return !on || bandCount[k] > 0; }
 

@@ -156,10 +156,7 @@ void PopcornPremiere::popcornPremiere(Surface context, int seed) const {
             return;
         }
         const QRectF rect = popcorn->rectAt(at.size);
-        if (direct)
-            into.addTopDown(n, PileCover::deviceBox(at.m, rect), at.m, source, rect, solid);
-        else
-            into.hideUnder(at.m, source, rect, solid);
+        into.add(n, direct, at.m, source, rect, solid);
     };
     auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
         const Placed& at = placed[n];

@@ -98,10 +98,7 @@ void VibeMaxxing::blueFluff(Surface context) const {
         const QRectF rect = at.image->rectAt(at.side);
         const QRectF source(at.image->image.bitmap().rect());
         const SolidRects& parts = solid[at.image == &*profile ? 1 : 0];
-        if (direct)
-            into.addTopDown(i, PileCover::deviceBox(at.m, rect), at.m, source, rect, parts);
-        else
-            into.hideUnder(at.m, source, rect, parts);
+        into.add(i, direct, at.m, source, rect, parts);
     };
     auto drawPiece = [&](Surface& surface, std::size_t i, std::size_t) {
         const Placed& at = placed[i];
@@ -187,15 +184,8 @@ void VibeMaxxing::sunglassesSmiley(Surface context) const {
                 return;
             const QRectF shadesRect = shades->rectAt(0.96 * at.side);
             const QRectF faceRect = face->rectAt(at.side);
-            if (direct) {
-                into.addTopDown(2 * i + 1, PileCover::deviceBox(at.shades, shadesRect), at.shades,
-                                source[1], shadesRect, solid[1]);
-                into.addTopDown(2 * i, PileCover::deviceBox(at.face, faceRect), at.face, source[0],
-                                faceRect, solid[0]);
-            } else {
-                into.hideUnder(at.shades, source[1], shadesRect, solid[1]);
-                into.hideUnder(at.face, source[0], faceRect, solid[0]);
-            }
+            into.add(2 * i + 1, direct, at.shades, source[1], shadesRect, solid[1]);
+            into.add(2 * i, direct, at.face, source[0], faceRect, solid[0]);
         };
         auto drawPiece = [&](Surface& surface, std::size_t i, std::size_t part) {
             const Placed& at = placed[i];

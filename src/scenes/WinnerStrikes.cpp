@@ -214,15 +214,13 @@ void WinnerStrike::draw(Surface context, double age, const std::vector<WinnerStr
 }
 
 void WinnerStage::ring(Surface& context, QPointF centre, double radius, double width, Color color) {
+    Path circle;
+    circle.addEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
     if (!fillsInParts(context, width) || !(radius > width / 2)) {
-        Path circle;
-        circle.addEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
         context.stroke(circle, color, width);
         return;
     }
     const Affine& m = context.transform();
-    Path circle;
-    circle.addEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
     const Path band = outlineOf(circle, width, false, m.a);
     const QPointF c = m.map(centre);
     const double outer = (radius + width / 2) * m.a + 1, inner = (radius - width / 2) * m.a - 1;
