@@ -8,6 +8,7 @@
 //
 //   bench_piles [--frames N] [--scene NAME] [--length SECONDS] [--phase NAME] [--size WxH]
 //               [--trace]   (every frame's time)
+//               [--until S] (only the first S seconds of each phase: the burst's dense start)
 //               [--cold]    (no run warm-up: sprites and pictures are made in measured frames)
 //   bench_piles --draws     (one sprite frame drawn many ways: our sampler against QPainter)
 
@@ -91,6 +92,8 @@ void benchDraws() {
         {"button (256 class), rotated", MaxxingToy::button, 256, 180, 0.37, 0},
         {"balloon, rotated", MaxxingToy::balloon, 0, 330, 0.05, 0},
         {"coin, rotated", MaxxingToy::coin, 0, 250, 1.1, 0},
+        {"coin, rotated", MaxxingToy::coin, 0, 180, 1.1, 0},
+        {"coin (256 class), rotated", MaxxingToy::coin, 256, 180, 1.1, 0},
     };
     std::printf("%-42s %-10s %10s %10s %10s\n", "draw (frame pixels -> drawn width)", "path",
                 "per draw", "ns/px", "box px");
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int frames = 120;
     double length = 12;
+    double until = 0;
     bool trace = false;
     QString only, onlyPhase;
     QSize onlySize;
@@ -170,7 +174,9 @@ int main(int argc, char** argv) {
             const QStringList wh = args[i + 1].split(u'x');
             if (wh.size() == 2)
                 onlySize = QSize(wh[0].toInt(), wh[1].toInt());
-        } else if (args[i] == u"--length")
+        } else if (args[i] == u"--until")
+            until = args[i + 1].toDouble();
+        else if (args[i] == u"--length")
             length = std::max(3.0, args[i + 1].toDouble());
     }
     if (args.contains(QStringLiteral("--draws"))) {
@@ -217,12 +223,16 @@ int main(int argc, char** argv) {
                 for (const Phase& phase : phases) {
                     if (!onlyPhase.isEmpty() && onlyPhase != QLatin1String(phase.name))
                         continue;
+                    const double to = until > 0 ? std::min(phase.to, phase.from + until) : phase.to;
+                    // An overlay has drawn the frame before the phase: a picture the phase
+                    // starts from is made there, not in the first measured frame.
+                    view.render(p.frameAt(phase.from - 1 / 60.0), target);
                     std::vector<double> cpu;
                     const long long heap0 = heapBytes();
                     const double process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
                     for (int i = 0; i < frames; ++i) {
                         const PlaybackFrame frame =
-                            p.frameAt(phase.from + (phase.to - phase.from) * i / frames);
+                            p.frameAt(phase.from + (to - phase.from) * i / frames);
                         const double c0 = cpuMs();
                         view.render(frame, target);
                         cpu.push_back(cpuMs() - c0);
