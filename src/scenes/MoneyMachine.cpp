@@ -6,6 +6,7 @@
 #include "render/ToyPile.h"
 #include "render/Turntable.h"
 #include "scenes/Maxxing.h"
+#include "scenes/MaxxingCover.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace jubrix {
 
@@ -27,8 +29,8 @@ double r(long long n) {
 
 } // namespace
 
-void MoneyMachine::flyingNote(Surface context, const Cutout& note, QPointF slot,
-                              QPointF destination, double u, double width, long long id) const {
+Affine MoneyMachine::notePlacement(QPointF slot, QPointF destination, double u,
+                                   long long id) const {
     const long long K = 113 * id;
     const double f = u;
     const double arc = 4 * f * (1 - f);
@@ -45,9 +47,13 @@ void MoneyMachine::flyingNote(Surface context, const Cutout& note, QPointF slot,
                          0.12 + 0.74 * std::abs(std::sin(o + (7 + 4 * r(K + 1659)) * f)),
                          0,
                          0};
-    context.setTransform(context.transform() * Affine::translation(x, y) * Affine::rotation(angle) *
-                         flutter);
-    note.draw(context, (0.38 + 0.62 * std::min(4 * f, 1.0)) * width);
+    return Affine::translation(x, y) * Affine::rotation(angle) * flutter;
+}
+
+void MoneyMachine::flyingNote(Surface context, const Cutout& note, QPointF slot,
+                              QPointF destination, double u, double width, long long id) const {
+    context.setTransform(context.transform() * notePlacement(slot, destination, u, id));
+    note.draw(context, noteWidth(u, width));
 }
 
 void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
@@ -98,7 +104,25 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
         const long long C = 113LL * (seed + (long long)n);
         return b == 0 && launchAge(n) >= 1 + 0.7 * r(C + 2133) + 0.19;
     };
-    auto drawPiece = [&](Surface& surface, std::size_t n) {
+    // Each piece is two draws: the note in flight or the landed bundle, then the note lying on
+    // every third bundle. Where they go is worked out on first use: the pieces a picture holds
+    // are never needed unless something drawn by itself lies under them.
+    struct Placed {
+        Affine m; // device transform
+        const Image* image = nullptr;
+        QRectF source, rect;
+        SolidRects solid{};
+    };
+    static thread_local std::vector<Placed> placed;
+    static thread_local std::vector<std::uint8_t> known;
+    placed.resize(2 * pieces.size());
+    known.assign(pieces.size(), 0);
+    const SolidRects noteSolid = note->solid();
+    const QRectF noteSource(QPointF(0, 0), QSizeF(note->image.bitmap().size()));
+    auto place = [&](std::size_t n) {
+        Placed* out = &placed[2 * n];
+        out[0] = Placed{};
+        out[1] = Placed{};
         const PilePiece& piece = pieces[n];
         const long long C = 113LL * (seed + (long long)n);
         const double xp = piece.x * w / a;
@@ -113,8 +137,9 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
         const double Y = (piece.y + T * std::sin(psi) + 0.18 * T * T) * h;
         const double H = piece.size * h;
         if (N < R) {
-            surface.setTransform(base);
-            flyingNote(surface, *note, slot, QPointF(X, Y), N / R, 0.8 * H, seed + (long long)n);
+            out[0] = Placed{base * notePlacement(slot, QPointF(X, Y), N / R, seed + (long long)n),
+                            &note->image, noteSource, note->rectAt(noteWidth(N / R, 0.8 * H)),
+                            noteSolid};
             return;
         }
         // Landed bundles that have scattered off the canvas cost nothing.
@@ -122,21 +147,53 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
             return;
         const double q = smoothstep((N - R) / 0.19);
         const double angle = 7 * b * piece.twist + 0.74 * (r(C + 5925) - 0.5);
-        surface.setTransform(base * Affine::translation(X, Y + 0.12 * H * (1 - q)) *
-                             Affine::rotation(angle) * Affine::scale(1, 0.16 + 0.84 * q));
-        const long long frame =
-            std::min(frameCount - 1, (long long)(r(C + 395) * double(frameCount)));
-        surface.draw(frames[std::size_t(frame)], QRectF(-H / 2, -H / 2, H, H));
-        if (piece.radiusX != 0 && n % 3 == 0) {
-            surface.setTransform(base * Affine::translation(X, Y - 0.09 * H) *
-                                 Affine::rotation(piece.twist + angle) *
-                                 Affine::scale(1, 0.48 + 0.24 * r(C + 4345)));
-            note->draw(surface, 0.88 * H);
+        const auto frame =
+            std::size_t(std::min(frameCount - 1, (long long)(r(C + 395) * double(frameCount))));
+        const Image& image = frames[frame];
+        const bool inked = !bundles->opaque.empty() && frame < bundles->opaque.front().size();
+        const QRect opaque = inked ? bundles->opaque.front()[frame] : image.bitmap().rect();
+        if (!opaque.isEmpty() && !image.isNull()) {
+            // Only the part of the cell that is not clear: the same pixels for fewer samples.
+            const double kx = H / image.bitmap().width(), ky = H / image.bitmap().height();
+            out[0].m = base * Affine::translation(X, Y + 0.12 * H * (1 - q)) *
+                       Affine::rotation(angle) * Affine::scale(1, 0.16 + 0.84 * q);
+            out[0].image = &image;
+            out[0].source = QRectF(opaque);
+            out[0].rect = QRectF(-H / 2 + opaque.x() * kx, -H / 2 + opaque.y() * ky,
+                                 opaque.width() * kx, opaque.height() * ky);
+            if (!bundles->solid.empty() && frame < bundles->solid.front().size())
+                out[0].solid = bundles->solid.front()[frame];
         }
+        if (piece.radiusX != 0 && n % 3 == 0)
+            out[1] = Placed{base * Affine::translation(X, Y - 0.09 * H) *
+                                Affine::rotation(piece.twist + angle) *
+                                Affine::scale(1, 0.48 + 0.24 * r(C + 4345)),
+                            &note->image, noteSource, note->rectAt(0.88 * H), noteSolid};
+    };
+    auto at = [&](std::size_t n, std::size_t j) -> const Placed& {
+        if (!known[n]) {
+            place(n);
+            known[n] = 1;
+        }
+        return placed[2 * n + j];
+    };
+    auto addToCover = [&](PileCover& into, std::size_t n, bool direct) {
+        for (std::size_t j = 2; j-- > 0;) {
+            const Placed& d = at(n, j);
+            if (d.image)
+                into.add(2 * n + j, direct, d.m, d.source, d.rect, d.solid);
+        }
+    };
+    auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t j) {
+        const Placed& d = at(n, j);
+        if (!d.image)
+            return;
+        surface.setTransform(d.m);
+        surface.draw(*d.image, d.source, d.rect);
     };
 
     // In pile order; the resting runs at the start of the grid and of the loose heap come as
-    // pictures.
+    // pictures, and what later pieces hide is left out.
     const RestingKey key{moneyRoutine,
                          double(seed),
                          0,
@@ -144,8 +201,10 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(bundles.get())) ^
                              (std::uint64_t(note->image.bitmap().cacheKey()) << 1),
                          QSizeF(w, h)};
-    drawPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), resting,
-             drawPiece);
+    static thread_local PileCover cover;
+    drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 2,
+                    resting, addToCover, drawPiece, cover, true);
+    context.setTransform(base);
 
     const double P = std::min({t - b, duration - 2, t});
     context.setTransform(

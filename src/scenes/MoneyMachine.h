@@ -6,6 +6,7 @@
 #include "scenes/FestivalArt.h"
 
 #include <QPointF>
+#include <algorithm>
 #include <optional>
 
 namespace jubrix {
@@ -20,6 +21,12 @@ struct MoneyMachine : FestivalArt {
     // wide at full size; `id` keys its flutter.
     void flyingNote(Surface context, const Cutout& note, QPointF slot, QPointF destination,
                     double u, double width, long long id) const;
+    // Where that note is at `u`, from the point transform of the machine.
+    Affine notePlacement(QPointF slot, QPointF destination, double u, long long id) const;
+    // Its width at `u`: it opens out of the slot over the first quarter of its flight.
+    static double noteWidth(double u, double width) {
+        return (0.38 + 0.62 * std::min(4 * u, 1.0)) * width;
+    }
 };
 
 } // namespace jubrix

@@ -325,8 +325,8 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
 TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
     // Falling pieces over resting pictures, the held pile, the burst (every piece drawn by
     // itself), the swaying balloons, the smiley's shades dropping (a face and its shades per
-    // piece), the fluff's mirrored cut-outs, kernels (shapes) among popcorn and the claw's pile
-    // lifted away: covered or whole,
+    // piece), the fluff's mirrored cut-outs, kernels (shapes) among popcorn, the claw's pile
+    // lifted away and the money machine's notes and bundles: covered or whole,
     // the same pixels, and less drawn where pieces are drawn by themselves.
     struct Case {
         const char* name;
@@ -353,6 +353,11 @@ TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
         {"popcorn bursting", [](Surface s) { frameAt<PopcornPremiere>(5.9).popcornPremiere(s, 4); },
          true},
         {"claw hauling", [](Surface s) { frameAt<ClawMachine>(6.2).clawMachine(s); }, false},
+        // Notes in flight over landed bundles, the notes lying on bundles, and the scatter.
+        {"money printing",
+         [](Surface s) { frameAt<MoneyMachine>(4.0).moneyMachine(s, 9, 14, std::nullopt); }, true},
+        {"money scattering",
+         [](Surface s) { frameAt<MoneyMachine>(6.5).moneyMachine(s, 9, 14, 0.15); }, true},
     };
     // The frame, and the device pixels its image draws reach.
     auto draw = [](const Case& c, bool covered, double& reach, double scale = 0.5) {
