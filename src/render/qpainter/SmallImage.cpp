@@ -8,6 +8,14 @@
 
 namespace jubrix::SmallImage {
 
+namespace {
+thread_local std::int64_t walked = 0;
+} // namespace
+
+std::int64_t walkedPixels() {
+    return walked;
+}
+
 std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
                           const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied ||
@@ -116,6 +124,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         row.v = v;
         row.du = du;
         row.dv = dv;
+        walked += row.count;
         raster::sampleRow(row);
     }
     return box;
