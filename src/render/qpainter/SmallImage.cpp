@@ -10,6 +10,14 @@ namespace jubrix::SmallImage {
 
 namespace {
 thread_local std::int64_t walked = 0;
+
+// std::lround without the library call, which cost a few percent of a pile's frame at two a row:
+// halves away from zero, exactly, for |x| far below 2^52.
+inline long roundHalfAway(double x) {
+    const auto toward = static_cast<long>(x);
+    const double rest = x - double(toward); // exact
+    return toward + (rest >= 0.5) - (rest <= -0.5);
+}
 } // namespace
 
 std::int64_t walkedPixels() {
@@ -82,7 +90,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     const qsizetype dstStride = target.bytesPerLine() / 4;
     auto* dstBits = reinterpret_cast<quint32*>(target.bits());
     constexpr double one = 65536;
-    const int du = int(std::lround(ua * one)), dv = int(std::lround(vb * one));
+    const int du = int(roundHalfAway(ua * one)), dv = int(roundHalfAway(vb * one));
     // Narrows [from, to] to the x where lo <= a + b x < hi (with a pixel to spare either side).
     auto narrow = [](double a, double b, double lo, double hi, double& from, double& to) {
         if (std::abs(b) < 1e-9) {
@@ -96,6 +104,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         from = std::max(from, std::floor(x0) - 1);
         to = std::min(to, std::ceil(x1) + 1);
     };
+    std::int64_t walkedHere = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         // Pixel centres sample texel centres: both are offset by half a unit. Only the span of
         // the row whose samples touch a texel is walked.
@@ -115,18 +124,19 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         // as it does).
         const auto skipped = std::uint32_t(first - xFrom);
         const int u =
-            int(std::uint32_t(std::lround((ua * px + uRow) * one)) + skipped * std::uint32_t(du));
+            int(std::uint32_t(roundHalfAway((ua * px + uRow) * one)) + skipped * std::uint32_t(du));
         const int v =
-            int(std::uint32_t(std::lround((vb * px + vRow) * one)) + skipped * std::uint32_t(dv));
+            int(std::uint32_t(roundHalfAway((vb * px + vRow) * one)) + skipped * std::uint32_t(dv));
         row.target = dstBits + y * dstStride + first;
         row.count = last - first + 1;
         row.u = u;
         row.v = v;
         row.du = du;
         row.dv = dv;
-        walked += row.count;
+        walkedHere += row.count;
         raster::sampleRow(row);
     }
+    walked += walkedHere;
     return box;
 }
 
