@@ -193,6 +193,14 @@ SolidShape solidShape(const QImage& image, const QRect& within, const QRect& see
             safe[std::size_t(j) * std::size_t(cw) + std::size_t(i)] =
                 full[a] && full[a + 1] && full[a + std::size_t(W)] && full[a + std::size_t(W) + 1];
         }
+    // Per row of cells, how many of those before each are not solid: a run is checked at once.
+    std::vector<int> strayBefore(std::size_t(cw + 1) * std::size_t(ch), 0);
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) {
+            const std::size_t at = std::size_t(j) * std::size_t(cw + 1) + std::size_t(i);
+            strayBefore[at + 1] =
+                strayBefore[at] + !safe[std::size_t(j) * std::size_t(cw) + std::size_t(i)];
+        }
     // The cell a sample point falls in, as the sampler picks its pixels (area coordinates).
     auto safeCell = [&](int i, int j) {
         return i >= 0 && j >= 0 && i < cw && j < ch &&
@@ -271,7 +279,12 @@ SolidShape solidShape(const QImage& image, const QRect& within, const QRect& see
                     right = std::max(right, u);
                 }
             }
-            for (int i = int(std::floor(left - 0.5)); i <= int(std::floor(right - 0.5)); ++i)
+            const int first = int(std::floor(left - 0.5)), last = int(std::floor(right - 0.5));
+            if (j >= 0 && j < ch && first >= 0 && last < cw && first <= last &&
+                strayBefore[std::size_t(j) * std::size_t(cw + 1) + std::size_t(last + 1)] ==
+                    strayBefore[std::size_t(j) * std::size_t(cw + 1) + std::size_t(first)])
+                continue;
+            for (int i = first; i <= last; ++i)
                 if (!safeCell(i, j))
                     return QPointF(std::clamp(i + 1.0, left, right),
                                    std::clamp(j + 1.0, top, bottom));
@@ -427,7 +440,10 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
         for (QImage& cell : cells) {
             opaque.push_back(paddedOpaqueRect(cell));
             solid.push_back(solidRects(cell, opaque.back()));
-            shapes.push_back(solidShape(cell, opaque.back(), solid.back()[0]));
+            // Only swaying balloons are drawn by their outlines; other toys settle into
+            // pictures, and their outlines would only lengthen the run's warm-up.
+            if (toy == MaxxingToy::balloon)
+                shapes.push_back(solidShape(cell, opaque.back(), solid.back()[0]));
             qint64 inked = 0;
             for (int y = 0; y < cell.height(); ++y) {
                 const auto* line = reinterpret_cast<const quint32*>(cell.constScanLine(y));

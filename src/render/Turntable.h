@@ -48,7 +48,7 @@ public:
     // Beside each frame, large rectangles of wholly opaque pixels: what a piece drawn over others
     // is known to hide.
     std::vector<std::vector<SolidRects>> solid;
-    // Beside each frame, its solid outline (see SolidShape).
+    // Beside each frame, its solid outline (see SolidShape); balloons only, else empty.
     std::vector<std::vector<SolidShape>> shapes;
     // The mean share of a frame's inked pixels its largest solid rectangle holds: small for
     // translucent toys (jelly, ice), which hide little of what lies under them.
