@@ -152,7 +152,6 @@ void sampleRowAvx2(const ImageRow& r) {
     const __m256i spread = _mm256_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12,
                                            12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
     const int* texels = reinterpret_cast<const int*>(r.texels);
-    const __m256i ones = _mm256_set1_epi32(-1);
     for (int i = 0; i < r.count; i += 8) {
         const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.count - i), iota);
         // Unsigned steps: the same wrap-free values the per-pixel walk reaches by adding.
@@ -165,36 +164,21 @@ void sampleRowAvx2(const ImageRow& r) {
         const __m256i x0 = _mm256_srai_epi32(u, 16), y0 = _mm256_srai_epi32(v, 16);
         const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), byteMask);
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask);
-        const bool whole = r.count - i >= 8;
-        const __m256i inside =
-            _mm256_and_si256(between(x0, r.tx0, r.tx1 - 1), between(y0, r.ty0, r.ty1 - 1));
-        if (_mm256_movemask_epi8(
-                whole ? inside : _mm256_or_si256(inside, _mm256_xor_si256(mask, ones))) == -1) {
+        if (r.count - i >= 8 &&
+            _mm256_movemask_epi8(_mm256_and_si256(between(x0, r.tx0, r.tx1 - 1),
+                                                  between(y0, r.ty0, r.ty1 - 1))) == -1) {
             // Every texel of the group exists: no masks, no gathers.
             alignas(32) int offset[8];
-            __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y0, stride), x0);
-            // The last, short group reads its first pixel's texels for the missing ones and is
-            // worked out aside, so that nothing past the row is written.
-            alignas(32) std::uint32_t aside[8];
-            std::uint32_t* out = r.target + i;
-            if (!whole) {
-                at = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(at, zero), at, mask);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(aside),
-                                   _mm256_maskload_epi32(reinterpret_cast<const int*>(out), mask));
-                out = aside;
-            }
-            _mm256_store_si256(reinterpret_cast<__m256i*>(offset), at);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                               _mm256_add_epi32(_mm256_mullo_epi32(y0, stride), x0));
             for (int half = 0; half < 2; ++half) {
                 const __m128i hx =
                     half == 0 ? _mm256_castsi256_si128(fx) : _mm256_extracti128_si256(fx, 1);
                 const __m128i hy =
                     half == 0 ? _mm256_castsi256_si128(fy) : _mm256_extracti128_si256(fy, 1);
                 sampleFourInside(r.texels, r.texelStride, offset + 4 * half, hx, hy, alpha16,
-                                 r.alpha != 255, out + 4 * half);
+                                 r.alpha != 255, r.target + i + 4 * half);
             }
-            if (!whole)
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(r.target + i), mask,
-                                       _mm256_load_si256(reinterpret_cast<const __m256i*>(aside)));
             continue;
         }
         const __m256i inX0 = between(x0, r.tx0, r.tx1), inX1 = between(x0, r.tx0 - 1, r.tx1 - 1);
