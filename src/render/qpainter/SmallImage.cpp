@@ -10,14 +10,6 @@ namespace jubrix::SmallImage {
 
 namespace {
 thread_local std::int64_t walked = 0;
-
-// std::lround without the library call, which cost a few percent of a pile's frame at two a row:
-// halves away from zero, exactly, for |x| far below 2^52.
-inline long roundHalfAway(double x) {
-    const auto toward = static_cast<long>(x);
-    const double rest = x - double(toward); // exact
-    return toward + (rest >= 0.5) - (rest <= -0.5);
-}
 } // namespace
 
 std::int64_t walkedPixels() {
@@ -90,7 +82,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
     const qsizetype dstStride = target.bytesPerLine() / 4;
     auto* dstBits = reinterpret_cast<quint32*>(target.bits());
     constexpr double one = 65536;
-    const int du = int(roundHalfAway(ua * one)), dv = int(roundHalfAway(vb * one));
+    const int du = int(std::lround(ua * one)), dv = int(std::lround(vb * one));
     // Narrows [from, to] to the x where lo <= a + b x < hi (with a pixel to spare either side).
     auto narrow = [](double a, double b, double lo, double hi, double& from, double& to) {
         if (std::abs(b) < 1e-9) {
@@ -124,9 +116,9 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         // as it does).
         const auto skipped = std::uint32_t(first - xFrom);
         const int u =
-            int(std::uint32_t(roundHalfAway((ua * px + uRow) * one)) + skipped * std::uint32_t(du));
+            int(std::uint32_t(std::lround((ua * px + uRow) * one)) + skipped * std::uint32_t(du));
         const int v =
-            int(std::uint32_t(roundHalfAway((vb * px + vRow) * one)) + skipped * std::uint32_t(dv));
+            int(std::uint32_t(std::lround((vb * px + vRow) * one)) + skipped * std::uint32_t(dv));
         row.target = dstBits + y * dstStride + first;
         row.count = last - first + 1;
         row.u = u;
