@@ -259,15 +259,30 @@ void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, c
     }
     if (!std::isfinite(top) || !std::isfinite(bottom))
         return;
-    // Where the horizontal line y crosses the outline.
+    // Where the horizontal line y crosses the outline, for lines taken from the top down: its
+    // two sides are walked down from the highest corner, each to the edge that spans y.
+    int highest = 0, lowest = 0;
+    for (int i = 1; i < n; ++i) {
+        if (device[std::size_t(i)].y() < device[std::size_t(highest)].y())
+            highest = i;
+        if (device[std::size_t(i)].y() > device[std::size_t(lowest)].y())
+            lowest = i;
+    }
+    int side[2] = {highest, highest};
+    const int step[2] = {1, n - 1};
     auto span = [&](double y, double& from, double& to) {
         from = 1e300;
         to = -1e300;
-        for (int i = 0; i < n; ++i) {
-            const QPointF& a = device[std::size_t(i)];
-            const QPointF& b = device[std::size_t((i + 1) % n)];
-            if ((a.y() > y) == (b.y() > y))
-                continue;
+        if (!(y > top && y < bottom))
+            return;
+        for (int k = 0; k < 2; ++k) {
+            int next = (side[k] + step[k]) % n;
+            while (side[k] != lowest && device[std::size_t(next)].y() < y) {
+                side[k] = next;
+                next = (side[k] + step[k]) % n;
+            }
+            const QPointF& a = device[std::size_t(side[k])];
+            const QPointF& b = device[std::size_t(next)];
             const double x = a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y());
             from = std::min(from, x);
             to = std::max(to, x);
