@@ -7,7 +7,7 @@
 // process. Not a test: it prints.
 //
 //   bench_piles [--frames N] [--scene NAME] [--length SECONDS] [--phase NAME] [--size WxH]
-//               [--trace]   (every frame's time)
+//               [--trace]   (every frame's time, and the pixels our sampler walked)
 //               [--until S] (only the first S seconds of each phase: the burst's dense start)
 //               [--cold]    (no run warm-up: sprites and pictures are made in measured frames)
 //   bench_piles --draws     (one sprite frame drawn many ways: our sampler against QPainter)
@@ -233,12 +233,14 @@ int main(int argc, char** argv) {
                     for (int i = 0; i < frames; ++i) {
                         const PlaybackFrame frame =
                             p.frameAt(phase.from + (to - phase.from) * i / frames);
+                        const std::int64_t walked0 = SmallImage::walkedPixels();
                         const double c0 = cpuMs();
                         view.render(frame, target);
                         cpu.push_back(cpuMs() - c0);
                         if (trace)
-                            std::printf("  t %.3f s  %.2f ms  heap %lld\n", frame.artwork.elapsed,
-                                        cpu.back(), heapBytes() - heap0);
+                            std::printf("  t %.3f s  %.2f ms  heap %lld  sampled %.2f Mpx\n",
+                                        frame.artwork.elapsed, cpu.back(), heapBytes() - heap0,
+                                        double(SmallImage::walkedPixels() - walked0) / 1e6);
                     }
                     // Qt's thread pool rasterizes some draws off this thread: the process's CPU per
                     // frame shows what the thread's time leaves out.

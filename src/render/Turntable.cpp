@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 namespace jubrix {
 
@@ -167,6 +169,163 @@ SolidRects solidRects(const QImage& image, const QRect& within) {
     return found;
 }
 
+SolidShape solidShape(const QImage& image, const QRect& within, const QRect& seed) {
+    SolidShape shape;
+    const QRect area = within.intersected(image.rect());
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || area.width() < 3 ||
+        area.height() < 3 || seed.width() < 3 || seed.height() < 3 || !area.contains(seed))
+        return shape;
+    const int W = area.width(), H = area.height();
+    // Cell (i, j) lies between the centres of pixels i, i + 1 and rows j, j + 1 of the area: a
+    // sample there reads those four, so it is opaque when all four are.
+    std::vector<std::uint8_t> full(std::size_t(W) * std::size_t(H));
+    for (int y = 0; y < H; ++y) {
+        const auto* line =
+            reinterpret_cast<const quint32*>(image.constScanLine(area.top() + y)) + area.left();
+        for (int x = 0; x < W; ++x)
+            full[std::size_t(y) * std::size_t(W) + std::size_t(x)] = qAlpha(line[x]) == 255;
+    }
+    const int cw = W - 1, ch = H - 1;
+    std::vector<std::uint8_t> safe(std::size_t(cw) * std::size_t(ch));
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) {
+            const std::size_t a = std::size_t(j) * std::size_t(W) + std::size_t(i);
+            safe[std::size_t(j) * std::size_t(cw) + std::size_t(i)] =
+                full[a] && full[a + 1] && full[a + std::size_t(W)] && full[a + std::size_t(W) + 1];
+        }
+    // Per row of cells, how many of those before each are not solid: a run is checked at once.
+    std::vector<int> strayBefore(std::size_t(cw + 1) * std::size_t(ch), 0);
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) {
+            const std::size_t at = std::size_t(j) * std::size_t(cw + 1) + std::size_t(i);
+            strayBefore[at + 1] =
+                strayBefore[at] + !safe[std::size_t(j) * std::size_t(cw) + std::size_t(i)];
+        }
+    // The cell a sample point falls in, as the sampler picks its pixels (area coordinates).
+    auto safeCell = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i < cw && j < ch &&
+               safe[std::size_t(j) * std::size_t(cw) + std::size_t(i)];
+    };
+    auto safeAt = [&](double u, double v) {
+        return safeCell(int(std::floor(u - 0.5)), int(std::floor(v - 0.5)));
+    };
+
+    // An intersection of half-planes is convex whatever their offsets: each starts where a ray
+    // from the seed's centre leaves the solid cells, and is pulled in while the outline holds a
+    // cell that is not solid.
+    constexpr int sides = 16;
+    constexpr double slack = 1.0 / 16;
+    const QPointF centre(seed.left() - area.left() + seed.width() / 2.0,
+                         seed.top() - area.top() + seed.height() / 2.0);
+    std::array<QPointF, sides> normal{};
+    std::array<double, sides> reach{};
+    for (int k = 0; k < sides; ++k) {
+        const double angle = 2 * std::numbers::pi * k / sides;
+        normal[k] = QPointF(std::cos(angle), std::sin(angle));
+        double t = 0;
+        while (t < W + H && safeAt(centre.x() + (t + 0.25) * normal[k].x(),
+                                   centre.y() + (t + 0.25) * normal[k].y()))
+            t += 0.25;
+        reach[k] = t;
+    }
+    using Outline = std::vector<QPointF>;
+    auto outlineOf = [&](double inset) {
+        Outline poly = {QPointF(0.5, 0.5), QPointF(W - 0.5, 0.5), QPointF(W - 0.5, H - 0.5),
+                        QPointF(0.5, H - 0.5)};
+        Outline next;
+        for (int k = 0; k < sides && !poly.empty(); ++k) {
+            const QPointF n = normal[k];
+            const double limit = reach[k] - inset + n.x() * centre.x() + n.y() * centre.y();
+            auto outside = [&](const QPointF& p) { return n.x() * p.x() + n.y() * p.y() - limit; };
+            next.clear();
+            for (std::size_t i = 0; i < poly.size(); ++i) {
+                const QPointF& a = poly[i];
+                const QPointF& b = poly[(i + 1) % poly.size()];
+                const double da = outside(a), db = outside(b);
+                if (da <= 0)
+                    next.push_back(a);
+                if ((da < 0 && db > 0) || (da > 0 && db < 0))
+                    next.push_back(a + (b - a) * (da / (da - db)));
+            }
+            poly.swap(next);
+        }
+        return poly;
+    };
+    // A cell the outline reaches that is not solid, checked row of cells by row: within a row
+    // the convex outline spans one interval of cells.
+    auto strayCell = [&](const Outline& poly) -> std::optional<QPointF> {
+        double top = H, bottom = 0;
+        for (const QPointF& p : poly) {
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        for (int j = int(std::floor(top - 0.5)); j <= int(std::floor(bottom - 0.5)); ++j) {
+            const double v0 = j + 0.5, v1 = j + 1.5;
+            double left = W, right = 0;
+            for (std::size_t i = 0; i < poly.size(); ++i) {
+                QPointF a = poly[i], b = poly[(i + 1) % poly.size()];
+                if (a.y() > b.y())
+                    std::swap(a, b);
+                if (b.y() < v0 || a.y() > v1)
+                    continue;
+                if (b.y() - a.y() < 1e-9) { // level with the row
+                    left = std::min({left, a.x(), b.x()});
+                    right = std::max({right, a.x(), b.x()});
+                    continue;
+                }
+                for (double v : {std::max(a.y(), v0), std::min(b.y(), v1)}) {
+                    const double u = a.x() + (b.x() - a.x()) * (v - a.y()) / (b.y() - a.y());
+                    left = std::min(left, u);
+                    right = std::max(right, u);
+                }
+            }
+            const int first = int(std::floor(left - 0.5)), last = int(std::floor(right - 0.5));
+            if (j >= 0 && j < ch && first >= 0 && last < cw && first <= last &&
+                strayBefore[std::size_t(j) * std::size_t(cw + 1) + std::size_t(last + 1)] ==
+                    strayBefore[std::size_t(j) * std::size_t(cw + 1) + std::size_t(first)])
+                continue;
+            for (int i = first; i <= last; ++i)
+                if (!safeCell(i, j))
+                    return QPointF(std::clamp(i + 1.0, left, right),
+                                   std::clamp(j + 1.0, top, bottom));
+        }
+        return std::nullopt;
+    };
+    for (int round = 0;; ++round) {
+        const Outline poly = outlineOf(0);
+        if (poly.size() < 3 || round > 400)
+            return shape;
+        const auto stray = strayCell(poly);
+        if (!stray)
+            break;
+        // Pull in the sides next to it (at least one moves, so this ends).
+        const QPointF d = *stray - centre;
+        int nearest = 0;
+        double nearestGap = 1e9;
+        for (int k = 0; k < sides; ++k) {
+            const double along = normal[k].x() * d.x() + normal[k].y() * d.y();
+            const double gap = reach[k] - along;
+            if (gap < nearestGap) {
+                nearestGap = gap;
+                nearest = k;
+            }
+            if (gap < 1)
+                reach[k] = std::min(reach[k] - 0.25, along - 0.5);
+        }
+        if (nearestGap >= 1)
+            reach[nearest] = std::min(reach[nearest] - 0.25, normal[nearest].x() * d.x() +
+                                                                 normal[nearest].y() * d.y() - 0.5);
+        if (*std::min_element(reach.begin(), reach.end()) < 1)
+            return shape;
+    }
+    const Outline poly = outlineOf(slack);
+    if (poly.size() < 3 || int(poly.size()) > SolidShape::maxPoints)
+        return shape;
+    for (const QPointF& p : poly)
+        shape.points[std::size_t(shape.count++)] = p + QPointF(area.topLeft());
+    return shape;
+}
+
 int Turntable::framePixelsFor(double pixelDiameter) {
     if (pixelDiameter <= 128)
         return 128;
@@ -274,12 +433,17 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
         std::vector<Image> variant;
         std::vector<QRect> opaque;
         std::vector<SolidRects> solid;
+        std::vector<SolidShape> shapes;
         variant.reserve(cells.size());
         opaque.reserve(cells.size());
         solid.reserve(cells.size());
         for (QImage& cell : cells) {
             opaque.push_back(paddedOpaqueRect(cell));
             solid.push_back(solidRects(cell, opaque.back()));
+            // Only swaying balloons are drawn by their outlines; other toys settle into
+            // pictures, and their outlines would only lengthen the run's warm-up.
+            if (toy == MaxxingToy::balloon)
+                shapes.push_back(solidShape(cell, opaque.back(), solid.back()[0]));
             qint64 inked = 0;
             for (int y = 0; y < cell.height(); ++y) {
                 const auto* line = reinterpret_cast<const quint32*>(cell.constScanLine(y));
@@ -295,6 +459,7 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
         made->variants.push_back(std::move(variant));
         made->opaque.push_back(std::move(opaque));
         made->solid.push_back(std::move(solid));
+        made->shapes.push_back(std::move(shapes));
     }
     if (made->variants.empty())
         return nullptr;

@@ -7,12 +7,14 @@
 #include "render/Surface.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace jubrix {
@@ -21,6 +23,18 @@ namespace jubrix {
 // wider and clearly taller than high or wide (together they reach into a rounded shape's sides).
 // Empty ones stand for none.
 using SolidRects = std::array<QRect, 3>;
+
+// A convex outline (in the image's pixel coordinates, pixel x covering [x, x + 1)) inside which a
+// bilinear sample reads only pixels of full alpha, a sixteenth of a pixel to spare for the
+// sampler's fixed-point steps. It follows a round toy's edge where rectangles leave its sides.
+struct SolidShape {
+    static constexpr int maxPoints = 20;
+    std::array<QPointF, maxPoints> points{};
+    int count = 0; // under 3: none
+    std::span<const QPointF> outline() const {
+        return {points.data(), std::size_t(count < 3 ? 0 : count)};
+    }
+};
 
 class Turntable {
 public:
@@ -34,6 +48,8 @@ public:
     // Beside each frame, large rectangles of wholly opaque pixels: what a piece drawn over others
     // is known to hide.
     std::vector<std::vector<SolidRects>> solid;
+    // Beside each frame, its solid outline (see SolidShape); balloons only, else empty.
+    std::vector<std::vector<SolidShape>> shapes;
     // The mean share of a frame's inked pixels its largest solid rectangle holds: small for
     // translucent toys (jelly, ice), which hide little of what lies under them.
     double solidShare = 0;
@@ -79,6 +95,11 @@ QRect paddedOpaqueRect(const QImage& image);
 // The solid rectangles of `image` (ARGB32 premultiplied) inside `within`; all empty for another
 // format.
 SolidRects solidRects(const QImage& image, const QRect& within);
+
+// The solid outline of `image` (ARGB32 premultiplied) inside `within`, grown outward from `seed`
+// (a rectangle of full-alpha pixels, such as the largest solid rectangle); none when the seed is
+// smaller than 3 x 3 or the format is another.
+SolidShape solidShape(const QImage& image, const QRect& within, const QRect& seed);
 
 // The sheet's cells in reading order; empty unless width = C x cell and height = cell x C / 2.
 std::vector<QImage> frames(const QImage& sheet, int columns);

@@ -136,6 +136,7 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const Image* image = nullptr;
         QRectF source, rect;
         SolidRects solid{};
+        const SolidShape* shape = nullptr;
     };
     // Worked out on first use: the pieces a picture holds are never needed unless something
     // drawn by itself lies under them.
@@ -213,6 +214,10 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                           opaque.height() * ky);
         if (variant < turntable->solid.size() && frame < turntable->solid[variant].size())
             out.solid = turntable->solid[variant][frame];
+        // Round balloons sway and never rest: rectangles leave their sides showing.
+        if (balloon && variant < turntable->shapes.size() &&
+            frame < turntable->shapes[variant].size())
+            out.shape = &turntable->shapes[variant][frame];
     };
     auto at = [&](std::size_t n) -> const Placed& {
         if (!known[n]) {
@@ -230,7 +235,7 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const Placed& piece = at(n);
         if (!piece.image)
             return;
-        into.add(n, direct, piece.m, piece.source, piece.rect, piece.solid);
+        into.add(n, direct, piece.m, piece.source, piece.rect, piece.solid, piece.shape);
     };
     auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
         const Placed& piece = at(n);

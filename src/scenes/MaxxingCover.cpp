@@ -162,23 +162,26 @@ void PileCover::addBands(std::size_t k, const QRect& box, bool rowsOnly) {
 }
 
 void PileCover::addTopDown(std::size_t k, const QRect& box, const Affine& m, const QRectF& source,
-                           const QRectF& rect, std::span<const QRect> solid) {
+                           const QRectF& rect, std::span<const QRect> solid,
+                           const SolidShape* shape) {
     // A draw this large may be filtered by the painter, which starts each row of a clipped draw
     // at the clip: its rows are cut only top and bottom, never from the side.
     addBands(k, box, qint64(box.width()) * box.height() > largeDraw);
     // A draw that does not show writes none of the tiles it could hide.
     if (on && bandCount[k] > 0)
-        hideUnder(m, source, rect, solid);
+        hideUnder(m, source, rect, solid, shape);
 }
 
 void PileCover::hideUnder(const Affine& m, const QRectF& source, const QRectF& rect,
-                          std::span<const QRect> solid) {
+                          std::span<const QRect> solid, const SolidShape* shape) {
     if (!on || !(source.width() > 0) || !(source.height() > 0))
         return;
     const QRect box = deviceBox(m, rect);
     for (const QRect& part : solid)
         if (part.width() >= 2 && part.height() >= 2)
             cover(box, m, source, rect, part);
+    if (shape && shape->count >= 3)
+        cover(box, m, source, rect, *shape);
 }
 
 void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, const QRectF& rect,
@@ -231,6 +234,72 @@ void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, c
         if (!(to - from >= tile - 1))
             continue;
         // Tiles whose first and last columns of centres lie in [from, to].
+        const int c0 = std::max(0, int(std::ceil((from - 0.5) / tile)));
+        const int c1 = std::min(columns - 1, int(std::floor((to - tile + 0.5) / tile)));
+        std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);
+        for (int c = c0; c <= c1; ++c)
+            line[c] = 1;
+    }
+}
+
+void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, const QRectF& rect,
+                      const SolidShape& shape) {
+    // The outline in device pixels: from the image onto `rect`, then through m. It stays convex,
+    // so a tile is inside when the ends of its first and last rows of pixel centres are.
+    const double kx = rect.width() / source.width(), ky = rect.height() / source.height();
+    std::array<QPointF, SolidShape::maxPoints> device{};
+    const int n = std::min(shape.count, SolidShape::maxPoints);
+    double top = 1e300, bottom = -1e300;
+    for (int i = 0; i < n; ++i) {
+        const QPointF& p = shape.points[std::size_t(i)];
+        device[std::size_t(i)] = m.map(QPointF(rect.left() + (p.x() - source.left()) * kx,
+                                               rect.top() + (p.y() - source.top()) * ky));
+        top = std::min(top, device[std::size_t(i)].y());
+        bottom = std::max(bottom, device[std::size_t(i)].y());
+    }
+    if (!std::isfinite(top) || !std::isfinite(bottom))
+        return;
+    // Where the horizontal line y crosses the outline, for lines taken from the top down: its
+    // two sides are walked down from the highest corner, each to the edge that spans y.
+    int highest = 0, lowest = 0;
+    for (int i = 1; i < n; ++i) {
+        if (device[std::size_t(i)].y() < device[std::size_t(highest)].y())
+            highest = i;
+        if (device[std::size_t(i)].y() > device[std::size_t(lowest)].y())
+            lowest = i;
+    }
+    int side[2] = {highest, highest};
+    const int step[2] = {1, n - 1};
+    auto span = [&](double y, double& from, double& to) {
+        from = 1e300;
+        to = -1e300;
+        if (!(y > top && y < bottom))
+            return;
+        for (int k = 0; k < 2; ++k) {
+            int next = (side[k] + step[k]) % n;
+            while (side[k] != lowest && device[std::size_t(next)].y() < y) {
+                side[k] = next;
+                next = (side[k] + step[k]) % n;
+            }
+            const QPointF& a = device[std::size_t(side[k])];
+            const QPointF& b = device[std::size_t(next)];
+            const double x = a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y());
+            from = std::min(from, x);
+            to = std::max(to, x);
+        }
+    };
+    const QRect reach = box.intersected(canvas);
+    if (reach.isEmpty() || top > reach.bottom() || bottom < reach.top())
+        return;
+    const int r0 = int(std::max(double(reach.top()), std::ceil(top))) / tile;
+    const int r1 = int(std::min(double(reach.bottom()), std::floor(bottom))) / tile;
+    for (int r = r0; r <= r1; ++r) {
+        double fromTop = 0, toTop = 0, fromBottom = 0, toBottom = 0;
+        span(r * tile + 0.5, fromTop, toTop);
+        span(r * tile + tile - 0.5, fromBottom, toBottom);
+        const double from = std::max(fromTop, fromBottom), to = std::min(toTop, toBottom);
+        if (!(to - from >= tile - 1))
+            continue;
         const int c0 = std::max(0, int(std::ceil((from - 0.5) / tile)));
         const int c1 = std::min(columns - 1, int(std::floor((to - tile + 0.5) / tile)));
         std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);

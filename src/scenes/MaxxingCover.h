@@ -7,6 +7,7 @@
 // frame is the same.
 
 #include "render/Surface.h"
+#include "render/Turntable.h"
 #include "scenes/RestingPicture.h"
 
 #include <QRect>
@@ -29,21 +30,23 @@ public:
     // image is drawn from `source` (its pixels) into `rect` under the device transform `m`, and
     // the non-empty rectangles of `solid` hold texels of full alpha (inside `source`).
     void addTopDown(std::size_t k, const QRect& box, const Affine& m, const QRectF& source,
-                    const QRectF& rect, std::span<const QRect> solid);
+                    const QRectF& rect, std::span<const QRect> solid,
+                    const SolidShape* shape = nullptr);
     // A shape, which hides nothing: drawn whole unless all of it is hidden.
     void addTopDown(std::size_t k, const QRect& box);
     // A draw made in full elsewhere (in a picture composited at its place): it only hides.
     void hideUnder(const Affine& m, const QRectF& source, const QRectF& rect,
-                   std::span<const QRect> solid);
+                   std::span<const QRect> solid, const SolidShape* shape = nullptr);
 
     // Draw k as `drawCoveredPile` hands it over: made by itself (`direct`), or held by a picture,
-    // where it only hides what lies under it.
+    // where it only hides what lies under it. `shape`, when given, is the image's solid outline
+    // and hides beside the rectangles.
     void add(std::size_t k, bool direct, const Affine& m, const QRectF& source, const QRectF& rect,
-             std::span<const QRect> solid) {
+             std::span<const QRect> solid, const SolidShape* shape = nullptr) {
         if (direct)
-            addTopDown(k, deviceBox(m, rect), m, source, rect, solid);
+            addTopDown(k, deviceBox(m, rect), m, source, rect, solid, shape);
         else
-            hideUnder(m, source, rect, solid);
+            hideUnder(m, source, rect, solid, shape);
     }
 
     // Whether draw k shows at all (always while inactive).
@@ -81,6 +84,9 @@ private:
     // Marks the tiles whose pixels all sample `solid`.
     void cover(const QRect& box, const Affine& m, const QRectF& source, const QRectF& rect,
                const QRect& solid);
+    // Marks the tiles whose pixels all sample inside `shape`.
+    void cover(const QRect& box, const Affine& m, const QRectF& source, const QRectF& rect,
+               const SolidShape& shape);
 
     bool on = false;
     // Tile side in device pixels: 8 up to 1440 lines, 16 above (about as many tiles per toy, so

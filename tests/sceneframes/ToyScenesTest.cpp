@@ -343,6 +343,8 @@ TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
          [](Surface s) { frameAt<Maxxing>(6.0).maxxing(s, MaxxingToy::plush, 0, true); }, true},
         {"balloons swaying",
          [](Surface s) { frameAt<Maxxing>(5.2).maxxing(s, MaxxingToy::balloon, 0, true); }, true},
+        {"balloons rising",
+         [](Surface s) { frameAt<Maxxing>(2.9).maxxing(s, MaxxingToy::balloon, 0, true); }, true},
         {"smiley shades dropping",
          [](Surface s) { frameAt<VibeMaxxing>(5.17).sunglassesSmiley(s); }, true},
         {"smiley parting", [](Surface s) { frameAt<VibeMaxxing>(5.95).sunglassesSmiley(s); }, true},
@@ -405,11 +407,19 @@ TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
     // On a large canvas (coarser tiles) the cut-outs are large draws, which the painter may
     // filter: their bands are cut only top and bottom, and still give the same pixels.
     double coveredReach = 0, wholeReach = 0;
-    const Case& smiley = cases[5];
+    const Case& smiley = cases[6];
     ASSERT_EQ(std::string(smiley.name), "smiley shades dropping");
     const QImage covered = draw(smiley, true, coveredReach, 3);
     const QImage whole = draw(smiley, false, wholeReach, 3);
     EXPECT_EQ(largestDifference(covered, whole), 0);
+    EXPECT_LT(coveredReach, wholeReach);
+    // Balloons hide by their round outlines: at full size, where a tile is a few pixels of the
+    // sprite, an outline reaching a pixel too far shows.
+    const Case& balloons = cases[4];
+    ASSERT_EQ(std::string(balloons.name), "balloons swaying");
+    EXPECT_EQ(largestDifference(draw(balloons, true, coveredReach, 2),
+                                draw(balloons, false, wholeReach, 2)),
+              0);
     EXPECT_LT(coveredReach, wholeReach);
 }
 

@@ -143,6 +143,96 @@ TEST(SheetCutting, SolidRectsHoldOnlyFullAlpha) {
     EXPECT_EQ(solidRects(img.convertToFormat(QImage::Format_RGB32), img.rect())[0], QRect());
 }
 
+TEST(SheetCutting, SolidShapeSamplesOnlyFullAlpha) {
+    // Round toys: an opaque disc in a soft rim, one with a clear bite out of its side, and one
+    // with a single pixel one level short of opaque inside. Every sample point in the outline
+    // (and a sixteenth of a pixel beyond it, where the sampler's steps may stray) reads four
+    // pixels of full alpha; on the plain disc it holds far more than the largest rectangle.
+    struct Case {
+        const char* name;
+        QPoint bite;     // centre of a clear disc of radius 6 cut out, or (-1, -1)
+        QPoint short_;   // a pixel at alpha 254, or (-1, -1)
+        double minShare; // of the disc's fully opaque sample area
+    };
+    const Case cases[] = {
+        {"disc", {-1, -1}, {-1, -1}, 0.85},
+        {"bitten disc", {42, 32}, {-1, -1}, 0.5},
+        {"disc with a soft pixel", {-1, -1}, {36, 40}, 0.5},
+    };
+    const QPointF centre(32.3, 31.7);
+    for (const Case& c : cases) {
+        QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+        img.fill(0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                const bool bitten =
+                    c.bite.x() >= 0 && std::hypot(x - c.bite.x(), y - c.bite.y()) < 6;
+                if (bitten)
+                    continue;
+                if (r < 24)
+                    img.setPixel(x, y, qRgba(200, 150, 40, 255));
+                else if (r < 27)
+                    img.setPixel(x, y, qRgba(80, 60, 16, 100));
+            }
+        if (c.short_.x() >= 0)
+            img.setPixel(c.short_, qRgba(199, 149, 39, 254));
+        const SolidRects rects = solidRects(img, img.rect());
+        const SolidShape shape = solidShape(img, paddedOpaqueRect(img), rects[0]);
+        const auto outline = shape.outline();
+        ASSERT_GE(outline.size(), 3u) << c.name;
+        auto inside = [&](QPointF p) { // convex, either winding
+            int sign = 0;
+            for (std::size_t i = 0; i < outline.size(); ++i) {
+                const QPointF a = outline[i], b = outline[(i + 1) % outline.size()];
+                const double cross =
+                    (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+                const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+                if (s != 0 && sign != 0 && s != sign)
+                    return false;
+                if (s != 0)
+                    sign = s;
+            }
+            return true;
+        };
+        auto opaqueSample = [&](QPointF p) {
+            const int x = int(std::floor(p.x() - 0.5)), y = int(std::floor(p.y() - 0.5));
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    if (!img.rect().contains(x + dx, y + dy) ||
+                        qAlpha(img.pixel(x + dx, y + dy)) != 255)
+                        return false;
+            return true;
+        };
+        constexpr double step = 1.0 / 8, stray = 1.0 / 16;
+        int held = 0, opaqueArea = 0;
+        for (double v = 0; v < 64; v += step)
+            for (double u = 0; u < 64; u += step) {
+                const QPointF p(u, v);
+                opaqueArea += opaqueSample(p);
+                if (!inside(p))
+                    continue;
+                ++held;
+                for (QPointF d : {QPointF(-stray, -stray), QPointF(stray, -stray),
+                                  QPointF(-stray, stray), QPointF(stray, stray)})
+                    ASSERT_TRUE(opaqueSample(p + d))
+                        << c.name << ": " << p.x() + d.x() << "," << p.y() + d.y();
+            }
+        EXPECT_GE(double(held), c.minShare * opaqueArea) << c.name;
+        if (std::string(c.name) == "disc")
+            EXPECT_GT(double(held) * step * step,
+                      1.25 * (rects[0].width() - 1) * (rects[0].height() - 1));
+    }
+
+    // Too small a seed, or another format: none.
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(qRgba(10, 10, 10, 255));
+    EXPECT_EQ(solidShape(img, img.rect(), QRect(4, 4, 2, 8)).outline().size(), 0u);
+    EXPECT_EQ(
+        solidShape(img.convertToFormat(QImage::Format_RGB32), img.rect(), QRect(4, 4, 8, 8)).count,
+        0);
+}
+
 TEST_F(SheetsTest, ReadSheetDecodesScaledOrFull) {
     put(QStringLiteral("frost-cube"), codedSheet(4, 64));
     struct Case {

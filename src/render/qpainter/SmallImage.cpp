@@ -8,6 +8,14 @@
 
 namespace jubrix::SmallImage {
 
+namespace {
+thread_local std::int64_t walked = 0;
+} // namespace
+
+std::int64_t walkedPixels() {
+    return walked;
+}
+
 std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
                           const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied ||
@@ -88,6 +96,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         from = std::max(from, std::floor(x0) - 1);
         to = std::min(to, std::ceil(x1) + 1);
     };
+    std::int64_t walkedHere = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         // Pixel centres sample texel centres: both are offset by half a unit. Only the span of
         // the row whose samples touch a texel is walked.
@@ -116,8 +125,10 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         row.v = v;
         row.du = du;
         row.dv = dv;
+        walkedHere += row.count;
         raster::sampleRow(row);
     }
+    walked += walkedHere;
     return box;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <cstdint>
 #include <optional>
 
 namespace jubrix {
@@ -29,6 +30,10 @@ inline constexpr double maxLargeStep = 1.35;
 // the device box written (possibly empty), or nothing when the draw is not one this path takes.
 std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
                           const QRectF& rect, const Affine& m, const QRect& clip, double opacity);
+
+// Pixels this thread's draws have walked since it started (benchmarks read how much a frame
+// samples).
+std::int64_t walkedPixels();
 
 } // namespace SmallImage
 
