@@ -440,9 +440,10 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
         for (QImage& cell : cells) {
             opaque.push_back(paddedOpaqueRect(cell));
             solid.push_back(solidRects(cell, opaque.back()));
-            // Only swaying balloons are drawn by their outlines; other toys settle into
-            // pictures, and their outlines would only lengthen the run's warm-up.
-            if (toy == MaxxingToy::balloon)
+            // Round toys are drawn by their outlines: swaying balloons never rest, and coins
+            // thrown by the burst hide a tenth more of what lies under them than by rectangles.
+            // Other toys gain too little to lengthen the run's warm-up for it.
+            if (toy == MaxxingToy::balloon || toy == MaxxingToy::coin)
                 shapes.push_back(solidShape(cell, opaque.back(), solid.back()[0]));
             qint64 inked = 0;
             for (int y = 0; y < cell.height(); ++y) {

@@ -214,9 +214,8 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                           opaque.height() * ky);
         if (variant < turntable->solid.size() && frame < turntable->solid[variant].size())
             out.solid = turntable->solid[variant][frame];
-        // Round balloons sway and never rest: rectangles leave their sides showing.
-        if (balloon && variant < turntable->shapes.size() &&
-            frame < turntable->shapes[variant].size())
+        // Round toys: rectangles leave their sides showing.
+        if (variant < turntable->shapes.size() && frame < turntable->shapes[variant].size())
             out.shape = &turntable->shapes[variant][frame];
     };
     auto at = [&](std::size_t n) -> const Placed& {

@@ -355,6 +355,9 @@ TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
         {"popcorn bursting", [](Surface s) { frameAt<PopcornPremiere>(5.9).popcornPremiere(s, 4); },
          true},
         {"claw hauling", [](Surface s) { frameAt<ClawMachine>(6.2).clawMachine(s); }, false},
+        // Round coins hide by their outlines as they fly.
+        {"coins bursting",
+         [](Surface s) { frameAt<Maxxing>(6.0).maxxing(s, MaxxingToy::coin, 0, true); }, true},
         // Notes in flight over landed bundles, the notes lying on bundles, and the scatter.
         {"money printing",
          [](Surface s) { frameAt<MoneyMachine>(4.0).moneyMachine(s, 9, 14, std::nullopt); }, true},
