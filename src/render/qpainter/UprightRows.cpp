@@ -1,5 +1,7 @@
 #include "render/qpainter/UprightRows.h"
 
+#include <algorithm>
+
 namespace jubrix::raster {
 
 void UprightRows::begin() {
@@ -21,6 +23,8 @@ const std::uint32_t* UprightRows::filtered(const ImageRow& row, int y, int keep)
     a.tx1 = row.tx1;
     a.left = left.data();
     a.fx = fx.data();
+    a.offset = offset.data();
+    a.reach = reach.data();
     a.count = count;
     a.out = rows[k].data();
     filterAcrossAvx2(a);
@@ -32,6 +36,7 @@ const std::uint32_t* UprightRows::filtered(const ImageRow& row, int y, int keep)
 void UprightRows::sample(const ImageRow& row) {
     if (row.count <= 0)
         return;
+    // The texel bounds hold for the whole draw.
     if (row.count != count || row.u != u || row.du != du) {
         count = row.count;
         u = row.u;
@@ -40,6 +45,8 @@ void UprightRows::sample(const ImageRow& row) {
         const auto n = std::size_t(count);
         left.resize(n);
         fx.resize(n);
+        offset.resize(n);
+        reach.resize((n + 7) / 8);
         for (auto& r : rows)
             r.resize(n);
         clear.assign(n, 0);
@@ -48,6 +55,17 @@ void UprightRows::sample(const ImageRow& row) {
             const std::uint32_t at = std::uint32_t(u) + std::uint32_t(i) * std::uint32_t(du);
             left[std::size_t(i)] = std::int32_t(at) >> 16;
             fx[std::size_t(i)] = (at >> 8) & 0xff;
+        }
+        for (std::size_t g = 0; g < reach.size(); ++g) {
+            const std::size_t first = 8 * g, end = std::min(first + 8, n);
+            // A group short of eight (the row's last) goes pixel by pixel.
+            bool in = end - first == 8, near = in && left[first] + 15 <= row.tx1;
+            for (std::size_t k = first; k < end; ++k) {
+                offset[k] = left[k] - left[first];
+                in = in && left[k] >= row.tx0 && left[k] < row.tx1;
+                near = near && offset[k] >= 0 && offset[k] <= 14;
+            }
+            reach[g] = !in ? Reach::edge : near ? Reach::near : Reach::inside;
         }
     }
     const int y0 = row.v >> 16;

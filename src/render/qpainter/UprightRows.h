@@ -12,13 +12,23 @@
 
 namespace jubrix::raster {
 
+// How the texels of a group of eight pixels are read (the same on every row of a draw).
+enum class Reach : std::uint8_t {
+    edge,   // some lie outside the texels: pixel by pixel
+    inside, // all inside: pair by pair
+    near,   // all inside within 16 texels from the group's first: two loads
+};
+
 // One texel row filtered across: pixel i mixes texels left[i] and left[i] + 1 of `row` with weight
-// fx[i] (0...255); texels outside [tx0, tx1] count as clear.
+// fx[i] (0...255); texels outside [tx0, tx1] count as clear. Group g (pixels 8g ... 8g + 7) is read
+// as reach[g] says; for a near group, offset[i] = left[i] - left[8g].
 struct AcrossRow {
     const std::uint32_t* row = nullptr;
     int tx0 = 0, tx1 = 0;
     const std::int32_t* left = nullptr;
     const std::uint32_t* fx = nullptr;
+    const std::int32_t* offset = nullptr;
+    const Reach* reach = nullptr;
     int count = 0;
     std::uint32_t* out = nullptr;
 };
@@ -53,6 +63,8 @@ private:
     int count = -1;
     std::vector<std::int32_t> left;
     std::vector<std::uint32_t> fx;
+    std::vector<std::int32_t> offset;
+    std::vector<Reach> reach;
     // The last two texel rows filtered across, and which rows they are.
     std::vector<std::uint32_t> rows[2];
     int rowOf[2] = {0, 0};

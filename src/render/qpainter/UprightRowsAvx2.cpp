@@ -34,38 +34,75 @@ inline std::uint32_t texel(const AcrossRow& r, int x) {
 
 void filterAcrossAvx2(const AcrossRow& r) {
     const __m256i zero = _mm256_setzero_si256(), w256 = _mm256_set1_epi16(256);
+    const __m256i seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
+    const std::uint32_t* const texels = r.row;
+    const std::int32_t* const left = r.left;
+    const std::uint32_t* const fx = r.fx;
+    std::uint32_t* const out = r.out;
+    // Pixels 0, 1 and 4, 5 of a group widened, then 2, 3 and 6, 7: their weights the same way.
+    const __m256i lowWeights =
+        _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0,
+                         -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i highWeights =
+        _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8, -1,
+                         8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
     const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0,
                                             1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9);
     // Two pixels' texel pairs in one 128-bit half.
     auto pairs = [&](int i) {
-        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.row + r.left[i]));
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + left[i]));
         return _mm_castpd_si128(_mm_loadh_pd(
-            _mm_castsi128_pd(low), reinterpret_cast<const double*>(r.row + r.left[i + 1])));
+            _mm_castsi128_pd(low), reinterpret_cast<const double*>(texels + left[i + 1])));
     };
-    int i = 0;
-    for (; i + 4 <= r.count; i += 4) {
-        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.left + i));
-        // Both texels of all four pixels inside: plain loads; else pixel by pixel.
-        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(x0, _mm_set1_epi32(r.tx0 - 1)),
-                                             _mm_cmplt_epi32(x0, _mm_set1_epi32(r.tx1)));
-        if (_mm_movemask_epi8(inside) != 0xffff) {
-            for (int k = i; k < i + 4; ++k)
-                r.out[k] =
-                    mix(texel(r, r.left[k]), 256 - r.fx[k], texel(r, r.left[k] + 1), r.fx[k]);
-            continue;
-        }
+    auto four = [&](int i) {
         const __m256i p = _mm256_setr_m128i(pairs(i), pairs(i + 2));
         const __m256i t0 = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(p, 0x88), zero);
         const __m256i t1 = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(p, 0xdd), zero);
-        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.fx + i));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i));
         const __m256i wx = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(f), spread);
         const __m256i s = mix16(t0, _mm256_sub_epi16(w256, wx), t1, wx);
         _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(r.out + i),
+            reinterpret_cast<__m128i*>(out + i),
             _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(s, s), 0x08)));
+    };
+    auto single = [&](int i) {
+        out[i] = mix(texel(r, left[i]), 256 - fx[i], texel(r, left[i] + 1), fx[i]);
+    };
+    for (int g = 0, i = 0; i < r.count; ++g, i += 8) {
+        switch (r.reach[g]) {
+        case Reach::edge:
+            for (int k = i; k < i + 8 && k < r.count; ++k)
+                single(k);
+            break;
+        case Reach::inside:
+            four(i);
+            four(i + 4);
+            break;
+        case Reach::near: {
+            // Sixteen texels from the group's first, each pixel's pair picked out of them.
+            const std::uint32_t* from = texels + left[i];
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8));
+            const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.offset + i));
+            const __m256i next = _mm256_add_epi32(at, one);
+            const __m256i t0 = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, at),
+                                                  _mm256_permutevar8x32_epi32(b, at),
+                                                  _mm256_cmpgt_epi32(at, seven));
+            const __m256i t1 = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, next),
+                                                  _mm256_permutevar8x32_epi32(b, next),
+                                                  _mm256_cmpgt_epi32(next, seven));
+            const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fx + i));
+            const __m256i wl = _mm256_shuffle_epi8(f, lowWeights);
+            const __m256i wh = _mm256_shuffle_epi8(f, highWeights);
+            const __m256i lo = mix16(_mm256_unpacklo_epi8(t0, zero), _mm256_sub_epi16(w256, wl),
+                                     _mm256_unpacklo_epi8(t1, zero), wl);
+            const __m256i hi = mix16(_mm256_unpackhi_epi8(t0, zero), _mm256_sub_epi16(w256, wh),
+                                     _mm256_unpackhi_epi8(t1, zero), wh);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+            break;
+        }
+        }
     }
-    for (; i < r.count; ++i)
-        r.out[i] = mix(texel(r, r.left[i]), 256 - r.fx[i], texel(r, r.left[i] + 1), r.fx[i]);
 }
 
 void mixDownAvx2(const DownRow& r) {
