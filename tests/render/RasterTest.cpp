@@ -325,6 +325,11 @@ TEST(Raster, UprightDrawsFilteredRowByRowMatchThePortableKernel) {
          art.rect(),
          1,
          {}},
+        {"shrunk to under half, so eight pixels reach past sixteen texels",
+         Affine::translation(150.3, 120.7) * Affine::scale(0.4, 0.45),
+         art.rect(),
+         1,
+         {}},
         {"shrunk",
          Affine::translation(100.5, 60.25) * Affine::scale(0.61, 0.83),
          art.rect(),
@@ -370,7 +375,7 @@ TEST(Raster, UprightDrawsFilteredRowByRowMatchThePortableKernel) {
         raster::forceLevel(Level::portable);
         const auto box = SmallImage::draw(portable, art, c.source, rect, c.m, clip, c.opacity);
         ASSERT_TRUE(box) << c.name;
-        ASSERT_GT(compare(portable, portable, start).changed, 2000) << c.name;
+        ASSERT_GT(compare(portable, portable, start).changed, 1000) << c.name;
         for (Level l : fastLevels()) {
             raster::forceLevel(l);
             QImage fast = start.copy();
