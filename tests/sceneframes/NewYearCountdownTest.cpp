@@ -6,7 +6,9 @@
 #include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
 #include "scenes/MaxxingCover.h"
+#include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
+#include "scenes/RunWarmup.h"
 #include "scenes/StillPicture.h"
 #include "support/Pixels.h"
 
@@ -219,6 +221,24 @@ TEST(FluffyCountdown, ItsArtworkAt4KIsRasterisedOnce) {
     frame(1.8);
     EXPECT_EQ(cache.insertions(), rasterised);
     EXPECT_LE(cache.totalCost(), cache.maxCost());
+}
+
+// The greeting bounces in at midnight through several sizes of its artwork; a run drawn ahead
+// has them all, so no frame of the bounce rasterises one (a 4K one took over 100 ms).
+TEST(FluffyCountdown, TheWarmedRunRasterisesNothingAsTheGreetingBouncesIn) {
+    SampleCache& cache = FestivalAssets::vectorSamples();
+    cache.clear();
+    Playback run;
+    run.scene = SceneID::fluffyCountdown;
+    run.start = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 52), Qt::UTC);
+    const QSize size(640, 360);
+    RunWarmup::warm(run, size, 1);
+    const int warmed = cache.insertions();
+    PlaybackView view;
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    for (double t = NewYearCountdown::midnight; t < NewYearCountdown::midnight + 0.6; t += 1.0 / 70)
+        view.render(run.frameAt(t), target);
+    EXPECT_EQ(cache.insertions(), warmed);
 }
 
 } // namespace
