@@ -3,7 +3,8 @@
 // samples the same texel columns on every row and one pair of texel rows across each row, so each
 // texel row it reads is filtered across once, and each device row then mixes two filtered rows.
 // That is the same arithmetic, in the same order, as `sampleRow` (across first, then down, both
-// truncating), so the pixels are the same; a full-canvas backdrop costs about a third as much.
+// truncating), so the pixels are the same; a pixel costs one mix down and its share of the mixes
+// across, where the per-pixel walk reads four texels and mixes three times.
 
 #include "render/qpainter/SpanBlend.h"
 
