@@ -10,6 +10,7 @@
 #include "render/ToyPile.h"
 #include "render/Turntable.h"
 #include "scenes/Blasts.h"
+#include "scenes/MaxxingCover.h"
 #include "scenes/NumberCelebrations.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
@@ -244,15 +245,27 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
         return;
     const auto& frames = turntable->variants.front();
     const int F = int(frames.size());
-    static const std::vector<QRect> noRects;
-    const auto& opaqueRects = turntable->opaque.empty() ? noRects : turntable->opaque.front();
     const auto& pieces = pile->pieces;
     // A gift holds still once it has landed and until the burst reaches it.
     auto landed = [&](std::size_t i) {
         const double c = s - 0.38 * pieces[i].release;
         return c >= 0.52 && a - 0.22 * r(113LL * int(i) + 1106) <= 0;
     };
-    auto drawPiece = [&](Surface& surface, std::size_t n) {
+    // Where each gift is drawn this frame, worked out once: the cover needs it from the top of
+    // the pile down, the drawing from the bottom up.
+    struct Placed {
+        Affine shift, turn, m; // on the stage, and on the device
+        const Image* image = nullptr;
+        QRectF source, rect;
+        SolidRects solid{};
+    };
+    static thread_local std::vector<Placed> placed;
+    static thread_local std::vector<std::uint8_t> known;
+    placed.resize(pieces.size());
+    known.assign(pieces.size(), 0);
+    const Affine base = context.transform();
+    auto place = [&](std::size_t n) {
+        placed[n] = Placed{};
         const PilePiece& piece = pieces[n];
         const int i = int(n);
         const double c = s - 0.38 * piece.release;
@@ -267,39 +280,66 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
         const double mm = a - 0.22 * r(113LL * i + 1106);
         const double d = (0.92 + 0.42 * r(113LL * i + 2212)) * std::max(mm, 0.0);
         const double phi = 0.25 * piece.twist + theta;
-        const Affine base = surface.transform();
-        surface.setTransform(
-            base * Affine::translation(x0 + d * std::cos(phi) * w, y + d * std::sin(phi) * h) *
-            Affine::rotation(piece.tilt + piece.twist * (1 - q + 7 * d)));
         const double turn =
             (std::floor(4 * fract(piece.facing)) + 0.5) * 0.25 + piece.twist * (1 - q + d);
         const auto index = std::size_t(std::clamp(int(std::floor(F * fract(turn))), 0, F - 1));
         const Image& image = frames[index];
         // Only the part of the cell that is not clear: the same pixels for far fewer samples.
-        const QRect opaque =
-            index < opaqueRects.size() ? opaqueRects[index] : image.bitmap().rect();
-        if (!opaque.isEmpty()) {
-            const double kx = z / image.bitmap().width(), ky = z / image.bitmap().height();
-            surface.draw(image, QRectF(opaque),
-                         QRectF(-z / 2 + opaque.x() * kx, -z / 2 + opaque.y() * ky,
-                                opaque.width() * kx, opaque.height() * ky));
+        const QRect opaque = !turntable->opaque.empty() && index < turntable->opaque.front().size()
+                                 ? turntable->opaque.front()[index]
+                                 : image.bitmap().rect();
+        if (opaque.isEmpty())
+            return;
+        Placed& out = placed[n];
+        out.shift = Affine::translation(x0 + d * std::cos(phi) * w, y + d * std::sin(phi) * h);
+        out.turn = Affine::rotation(piece.tilt + piece.twist * (1 - q + 7 * d));
+        out.m = base * out.shift * out.turn;
+        out.image = &image;
+        const double kx = z / image.bitmap().width(), ky = z / image.bitmap().height();
+        out.source = QRectF(opaque);
+        out.rect = QRectF(-z / 2 + opaque.x() * kx, -z / 2 + opaque.y() * ky, opaque.width() * kx,
+                          opaque.height() * ky);
+        if (!turntable->solid.empty() && index < turntable->solid.front().size())
+            out.solid = turntable->solid.front()[index];
+    };
+    auto at = [&](std::size_t n) -> const Placed& {
+        if (!known[n]) {
+            place(n);
+            known[n] = 1;
         }
-        surface.setTransform(base);
+        return placed[n];
+    };
+    auto addToCover = [&](PileCover& into, std::size_t n, bool direct) {
+        const Placed& piece = at(n);
+        if (piece.image)
+            into.add(n, direct, piece.m, piece.source, piece.rect, piece.solid);
+    };
+    auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
+        const Placed& piece = at(n);
+        if (!piece.image)
+            return;
+        // A resting picture's surface has a transform of its own.
+        const Affine outer = surface.transform();
+        surface.setTransform(outer * piece.shift * piece.turn);
+        surface.draw(*piece.image, piece.source, piece.rect);
+        surface.setTransform(outer);
     };
     // The landed gifts in drawing order come from pictures that grow as they land, one for the
     // grid and one for the loose heap that falls in over it while the grid's top rows still
     // fall. Once the burst throws them off a picture would shrink every frame: they are drawn one
-    // by one again.
+    // by one again, each only where the gifts drawn after it do not hide it.
     const RestingKey key{giftRoutine,
                          diameter,
                          0,
-                         context.transform(),
+                         base,
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h),
                          true};
-    drawPile(
-        context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)),
-        [&](std::size_t n) { return a <= 0 && landed(n); }, drawPiece);
+    static thread_local PileCover cover;
+    drawCoveredPile(
+        context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
+        [&](std::size_t n) { return a <= 0 && landed(n); }, addToCover, drawPiece, cover, a <= 0);
+    context.setTransform(base);
 }
 
 void NewYearCountdown::plushLandscape(Surface context, double time) const {

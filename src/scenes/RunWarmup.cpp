@@ -1,5 +1,6 @@
 #include "scenes/RunWarmup.h"
 
+#include "scenes/NewYearCountdown.h"
 #include "scenes/PlaybackView.h"
 
 #include <QImage>
@@ -16,6 +17,12 @@ std::vector<double> times(const Playback& p) {
         return out;
     }
     const auto length = p.runLength ? p.runLength : duration(p.scene);
+    // At midnight a countdown's greeting bounces in through a few sizes of its artwork, each
+    // rasterised on the frame that first needs it (tens of milliseconds): those frames too.
+    if ((p.scene == SceneID::foilCountdown || p.scene == SceneID::fluffyCountdown) &&
+        (!length || *length > NewYearCountdown::midnight))
+        for (double e : {0.001, 0.02, 0.05, 0.1, 0.2, 0.3})
+            out.push_back(NewYearCountdown::midnight + e);
     if (!length || !(*length > 0)) {
         out.push_back(1.0);
         return out;

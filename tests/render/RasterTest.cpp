@@ -292,6 +292,100 @@ TEST(Raster, TheSamplerTakesLargeDrawsThatDoNotShrinkMuch) {
     }
 }
 
+// Upright draws (moved and scaled, not turned) filter each texel row across once and then mix
+// rows: the same arithmetic in the same order as the sampler's per-pixel walk, so the same pixels
+// as the portable kernel, over art with clear margins, hard edges and translucent parts.
+TEST(Raster, UprightDrawsFilteredRowByRowMatchThePortableKernel) {
+    LevelGuard guard;
+    QImage art(120, 70, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) {
+            const bool clear = x < 4 || x > 112 || (x > 60 && x < 64 && y > 20);
+            const int a = y < 30 ? 255 : 60 + (x * 3 + y) % 196;
+            art.setPixel(
+                x, y,
+                clear ? 0u : qPremultiply(qRgba((x * 13) % 256, (y * 7) % 256, (x * y) % 256, a)));
+        }
+    // Under the sampler's area limit, so that the portable kernel takes every draw too.
+    const QImage start = background(QSize(250, 200));
+    struct Case {
+        const char* name;
+        Affine m;
+        QRectF source;
+        double opacity;
+        QRect clip;
+    } cases[] = {
+        {"enlarged at a fraction of a pixel",
+         Affine::translation(10.37, 11.81) * Affine::scale(1.9, 2.1),
+         art.rect(),
+         1,
+         {}},
+        {"barely scaled, as a swaying backdrop",
+         Affine::translation(-3.62, -4.4) * Affine::scale(1.02, 1.02),
+         art.rect(),
+         1,
+         {}},
+        {"shrunk to under half, so eight pixels reach past sixteen texels",
+         Affine::translation(150.3, 120.7) * Affine::scale(0.4, 0.45),
+         art.rect(),
+         1,
+         {}},
+        {"shrunk",
+         Affine::translation(100.5, 60.25) * Affine::scale(0.61, 0.83),
+         art.rect(),
+         1,
+         {}},
+        {"mirrored, as the left cloud",
+         Affine::translation(230.8, 30.3) * Affine::scale(-1.7, 1.7),
+         art.rect(),
+         1,
+         {}},
+        {"flipped upside down",
+         Affine::translation(40.2, 190.7) * Affine::scale(1.3, -1.4),
+         art.rect(),
+         1,
+         {}},
+        {"translucent",
+         Affine::translation(20.9, 20.1) * Affine::scale(1.9, 1.6),
+         art.rect(),
+         0.43,
+         {}},
+        {"part of the source",
+         Affine::translation(10.3, 30.6) * Affine::scale(2.2, 2.2),
+         QRectF(20.5, 10, 100, 60),
+         1,
+         {}},
+        {"whole rows on texel rows",
+         Affine::translation(50.4, 20) * Affine::scale(1.37, 1),
+         art.rect(),
+         1,
+         {}},
+        {"over every edge of the canvas",
+         Affine::translation(-40.3, -30.2) * Affine::scale(2.5, 3.4),
+         art.rect(),
+         0.8,
+         {}},
+        {"clipped to a band", Affine::translation(30.7, 15.2) * Affine::scale(1.8, 2.3), art.rect(),
+         1, QRect(57, 41, 143, 77)},
+    };
+    for (const Case& c : cases) {
+        const QRectF rect(0, 0, c.source.width(), c.source.height());
+        const QRect clip = c.clip.isNull() ? start.rect() : c.clip;
+        QImage portable = start.copy();
+        raster::forceLevel(Level::portable);
+        const auto box = SmallImage::draw(portable, art, c.source, rect, c.m, clip, c.opacity);
+        ASSERT_TRUE(box) << c.name;
+        ASSERT_GT(compare(portable, portable, start).changed, 1000) << c.name;
+        for (Level l : fastLevels()) {
+            raster::forceLevel(l);
+            QImage fast = start.copy();
+            ASSERT_TRUE(SmallImage::draw(fast, art, c.source, rect, c.m, clip, c.opacity));
+            EXPECT_EQ(compare(fast, portable, start).worst, 0)
+                << c.name << " on " << raster::levelName(l);
+        }
+    }
+}
+
 // A draw clipped to bands, as a pile draws what later pieces do not hide, gives the bands the
 // same pixels as the whole draw: rows start where the canvas would start them, not at the clip.
 TEST(Raster, SamplerDrawsCutIntoBandsMatchTheWholeDraw) {

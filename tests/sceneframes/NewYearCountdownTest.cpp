@@ -5,7 +5,10 @@
 #include "render/Assets.h"
 #include "render/FrameCanvas.h"
 #include "render/RecordingSurface.h"
+#include "scenes/MaxxingCover.h"
+#include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
+#include "scenes/RunWarmup.h"
 #include "scenes/StillPicture.h"
 #include "support/Pixels.h"
 
@@ -124,10 +127,14 @@ TEST(NewYearCountdown, SparksFadeByTwoPointTwoAndGiftsFlyOffByOnePointFive) {
     };
     EXPECT_GT(ops([](auto& c, Surface s) { c.countdownSparkles(s, 2.19, false); }), 0);
     EXPECT_EQ(ops([](auto& c, Surface s) { c.countdownSparkles(s, 2.2, true); }), 0);
+    // By 1.49 s the gifts have flown off the canvas, where the pile's cover leaves them out: it
+    // is off here, so that the gifts still drawn show.
+    setPileCoverEnabled(false);
     const int gifts = ops([](auto& c, Surface s) { c.giftCountdownStage(s, 1.49, 6); });
     EXPECT_GT(gifts, 20);
     EXPECT_EQ(ops([](auto& c, Surface s) { c.giftCountdownStage(s, 1.5, 6); }), 1)
         << "only the background";
+    setPileCoverEnabled(true);
     EXPECT_EQ(ops([](auto& c, Surface s) { c.giftCountdownStage(s, 0, 0); }), 0)
         << "the stage fades in from nothing";
 }
@@ -148,19 +155,23 @@ TEST(Midnight2027, TransparentAtItsEnds) {
     EXPECT_GE(rec.count(Kind::image), 4) << "the year's four digits";
 }
 
-// The landed gifts come from a picture that grows as they land: it must show what drawing them
-// would, while they fall, all landed, seeking back, and as the burst throws them off.
-TEST(GiftCountdownStage, RestingPictureShowsWhatTheGiftsWould) {
-    auto stage = [](double time, double burst, bool direct) {
+// The landed gifts come from a picture that grows as they land, and each gift is drawn only where
+// the gifts drawn after it do not hide it: that must show what drawing every gift whole would,
+// while they fall, all landed, seeking back, and as the burst throws them off. The cover alone
+// leaves out only pixels drawn over at full alpha, so it changes nothing at all.
+TEST(GiftCountdownStage, PicturesAndCoverShowWhatTheGiftsWould) {
+    auto stage = [](double time, double burst, bool pictures, bool covering) {
         QImage img(480, 275, QImage::Format_ARGB32_Premultiplied);
         FrameCanvas canvas;
         SurfaceEnvironment environment;
         Surface root = canvas.begin(img, &environment);
         root.scaleBy(0.5, 0.5);
         NewYearCountdown c;
-        setRestingPicturesEnabled(!direct);
+        setRestingPicturesEnabled(pictures);
+        setPileCoverEnabled(covering);
         c.giftCountdownStage(root, burst, time);
         setRestingPicturesEnabled(true);
+        setPileCoverEnabled(true);
         canvas.end();
         return img;
     };
@@ -168,21 +179,24 @@ TEST(GiftCountdownStage, RestingPictureShowsWhatTheGiftsWould) {
         const char* what;
         double time, burst;
     } cases[] = {
-        {"falling", 1.0, 0},      {"more landed", 1.6, 0}, {"all landed", 6.0, 0},
-        {"seeking back", 1.2, 0}, {"bursting", 8.3, 0.3},  {"burst further", 8.45, 0.45},
+        {"falling", 1.0, 0},           {"more landed", 1.6, 0},    {"all landed", 6.0, 0},
+        {"seeking back", 1.2, 0},      {"just burst", 8.05, 0.05}, {"bursting", 8.3, 0.3},
+        {"burst further", 8.45, 0.45},
     };
     for (const Case& c : cases) {
-        const QImage cached = stage(c.time, c.burst, false);
-        const QImage direct = stage(c.time, c.burst, true);
-        int most = 0, covered = 0;
-        for (int y = 0; y < cached.height(); ++y)
-            for (int x = 0; x < cached.width(); ++x) {
-                const QRgb p = cached.pixel(x, y), q = direct.pixel(x, y);
-                covered += qRed(q) > 150 && qGreen(q) < 80; // the gifts' red ribbons
+        const QImage direct = stage(c.time, c.burst, false, false);
+        const QImage covered = stage(c.time, c.burst, false, true);
+        const QImage both = stage(c.time, c.burst, true, true);
+        int most = 0, red = 0;
+        for (int y = 0; y < both.height(); ++y)
+            for (int x = 0; x < both.width(); ++x) {
+                const QRgb p = both.pixel(x, y), q = direct.pixel(x, y);
+                red += qRed(q) > 150 && qGreen(q) < 80; // the gifts' red ribbons
                 most = std::max(most, jubrix::testing::channelDifference(p, q));
             }
-        EXPECT_GT(covered, 200) << c.what;
+        EXPECT_GT(red, 200) << c.what;
         EXPECT_LE(most, 2) << c.what;
+        EXPECT_TRUE(covered == direct) << c.what;
     }
 }
 
@@ -207,6 +221,24 @@ TEST(FluffyCountdown, ItsArtworkAt4KIsRasterisedOnce) {
     frame(1.8);
     EXPECT_EQ(cache.insertions(), rasterised);
     EXPECT_LE(cache.totalCost(), cache.maxCost());
+}
+
+// The greeting bounces in at midnight through several sizes of its artwork; a run drawn ahead
+// has them all, so no frame of the bounce rasterises one (a 4K one took over 100 ms).
+TEST(FluffyCountdown, TheWarmedRunRasterisesNothingAsTheGreetingBouncesIn) {
+    SampleCache& cache = FestivalAssets::vectorSamples();
+    cache.clear();
+    Playback run;
+    run.scene = SceneID::fluffyCountdown;
+    run.start = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 52), Qt::UTC);
+    const QSize size(640, 360);
+    RunWarmup::warm(run, size, 1);
+    const int warmed = cache.insertions();
+    PlaybackView view;
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    for (double t = NewYearCountdown::midnight; t < NewYearCountdown::midnight + 0.6; t += 1.0 / 70)
+        view.render(run.frameAt(t), target);
+    EXPECT_EQ(cache.insertions(), warmed);
 }
 
 } // namespace

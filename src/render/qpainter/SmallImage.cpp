@@ -1,6 +1,7 @@
 #include "render/qpainter/SmallImage.h"
 
 #include "render/qpainter/SpanBlend.h"
+#include "render/qpainter/UprightRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,12 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         to = std::min(to, std::ceil(x1) + 1);
     };
     std::int64_t walkedHere = 0;
+    // Upright draws of some size filter each texel row across once (the same pixels).
+    const bool upright = m.b == 0 && m.c == 0 && dv == 0 && box.width() >= 32 &&
+                         box.height() >= 8 && raster::level() == raster::Level::avx2;
+    static thread_local raster::UprightRows uprightRows;
+    if (upright)
+        uprightRows.begin();
     for (int y = box.top(); y <= box.bottom(); ++y) {
         // Pixel centres sample texel centres: both are offset by half a unit. Only the span of
         // the row whose samples touch a texel is walked.
@@ -126,7 +133,10 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         row.du = du;
         row.dv = dv;
         walkedHere += row.count;
-        raster::sampleRow(row);
+        if (upright)
+            uprightRows.sample(row);
+        else
+            raster::sampleRow(row);
     }
     walked += walkedHere;
     return box;
