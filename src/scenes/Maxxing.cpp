@@ -88,16 +88,6 @@ double Maxxing::spriteDiameter(MaxxingToy toy) const {
 }
 
 void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool bursts) const {
-    pile(context, toy, entryDelay, bursts, nullptr);
-}
-
-void Maxxing::hiddenUnder(Surface context, MaxxingToy toy, double entryDelay, bool bursts,
-                          PileCover& into) const {
-    pile(context, toy, entryDelay, bursts, &into);
-}
-
-void Maxxing::pile(Surface context, MaxxingToy toy, double entryDelay, bool bursts,
-                   PileCover* hiddenOnly) const {
     if (!(w > 0) || !(h > 0))
         return;
     const double a = w / h;
@@ -231,17 +221,6 @@ void Maxxing::pile(Surface context, MaxxingToy toy, double entryDelay, bool burs
         }
         return placed[n];
     };
-
-    if (hiddenOnly) {
-        // Each piece is drawn at this place, by itself or in a picture, and its solid middle
-        // writes opaque pixels either way.
-        for (std::size_t n = 0; n < pieces.size(); ++n) {
-            const Placed& piece = at(n);
-            if (piece.image)
-                hiddenOnly->hideUnder(piece.m, piece.source, piece.rect, piece.solid);
-        }
-        return;
-    }
 
     static thread_local PileCover cover;
     // Uncovered, the pile keeps its pictures through the burst as well: they then hold the

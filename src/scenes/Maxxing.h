@@ -12,23 +12,11 @@
 
 namespace jubrix {
 
-class PileCover;
-
 struct Maxxing : FestivalArt {
     // One frame of the pile of `toy` at pile time t. `entryDelay` (pile seconds) is added to every
     // piece's release; without `bursts` the pile never bursts.
     void maxxing(Surface context, MaxxingToy toy, double entryDelay, bool bursts) const;
-    // Draws nothing: adds to `into` (begun on `context`) what the frame's pile hides of anything
-    // drawn under it, so that a stage drawn first can leave those parts out.
-    void hiddenUnder(Surface context, MaxxingToy toy, double entryDelay, bool bursts,
-                     PileCover& into) const;
 
-private:
-    // Draws the frame, or with `hiddenOnly` adds to it what the frame hides.
-    void pile(Surface context, MaxxingToy toy, double entryDelay, bool bursts,
-              PileCover* hiddenOnly) const;
-
-public:
     // The on-screen diameter the pile's sprites are chosen for, in points (s0 x m_toy x h x 1.35).
     double spriteDiameter(MaxxingToy toy) const;
 };

@@ -161,22 +161,6 @@ void PileCover::addBands(std::size_t k, const QRect& box, bool rowsOnly) {
     }
 }
 
-bool PileCover::hides(const QRect& box) const {
-    if (!on || box.isEmpty())
-        return false;
-    const QRect within = box.intersected(canvas);
-    if (within.isEmpty())
-        return true;
-    const int c0 = within.left() / tile, c1 = within.right() / tile;
-    for (int r = within.top() / tile, r1 = within.bottom() / tile; r <= r1; ++r) {
-        const std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);
-        for (int c = c0; c <= c1; ++c)
-            if (!line[c])
-                return false;
-    }
-    return true;
-}
-
 void PileCover::addTopDown(std::size_t k, const QRect& box, const Affine& m, const QRectF& source,
                            const QRectF& rect, std::span<const QRect> solid) {
     // A draw this large may be filtered by the painter, which starts each row of a clipped draw

@@ -49,14 +49,6 @@ public:
     // Whether draw k shows at all (always while inactive).
     bool shows(std::size_t k) const { return !on || bandCount[k] > 0; }
 
-    // Draw k, a copy of whole pixels (a picture composited one to one) under what has been
-    // added: its bands may be cut at the sides too, as a filtered draw's may not. It hides
-    // nothing.
-    void addCopy(std::size_t k, const QRect& box) { addBands(k, box, false); }
-    // Whether all of `box` (device pixels) lies in tiles hidden by what has been added; never
-    // while inactive.
-    bool hides(const QRect& box) const;
-
     // Calls draw(surface) for draw k: once on `context` while inactive or for a shape that
     // shows, else once for each band of its rows that shows, on a copy of `context` clipped to
     // the band.

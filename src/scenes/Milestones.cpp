@@ -5,7 +5,6 @@
 #include "scenes/Milestones.h"
 
 #include "scenes/Maxxing.h"
-#include "scenes/MaxxingCover.h"
 
 #include "catalog/SceneBeats.h"
 #include "render/Assets.h"
@@ -25,7 +24,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
 
 namespace jubrix {
 
@@ -94,18 +92,6 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
         }
     }
 
-    // The follower pile heaps up over most of the stage: what its toys' solid middles will hide
-    // is left out of the curtain and the bank drawn first.
-    thread_local PileCover underPile;
-    PileCover* under = nullptr;
-    if (scene == SceneID::followers) {
-        underPile.begin(context, 2);
-        if (underPile.active()) {
-            Maxxing{story}.hiddenUnder(context, MaxxingToy::follow, 0, true, underPile);
-            under = &underPile;
-        }
-    }
-
     Surface curtain = context;
     curtain.multiplyOpacity(std::min((storyEnd - s) / 0.45, 1.0));
     const StageCurtain stageCurtain{story};
@@ -113,20 +99,15 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
     // picture.
     const bool curtainInBank =
         scene != SceneID::followers && s >= StageCurtain::settled && curtain.opacity() >= 1;
-    if (under && stageCurtain.copiedWhole(curtain)) {
-        under->addCopy(0, QRect(QPoint(0, 0), context.pixelSize()));
-        under->draw(curtain, 0, [&](Surface& part) { stageCurtain.stageCurtain(part); });
-    } else if (!curtainInBank) {
+    if (!curtainInBank)
         stageCurtain.stageCurtain(curtain);
-    }
 
     Surface content = context;
     content.multiplyOpacity(std::clamp(1 - 2.1 * (s - 5.75), 0.0, 1.0));
 
     if (scene == SceneID::followers)
         Blasts{*this}.silverShower(content);
-    story.confettiBank(context, scene, pileSeed, false, curtainInBank ? &stageCurtain : nullptr,
-                       under);
+    story.confettiBank(context, scene, pileSeed, false, curtainInBank ? &stageCurtain : nullptr);
 
     switch (scene) {
     case SceneID::followers:
@@ -165,9 +146,6 @@ struct Bank {
     std::array<double, 9> profile{};
     double A = 0, G0 = 0, phi0 = 0;
     const Palette* palette = nullptr;
-    // Pieces wholly in its hidden tiles are left out (drawing on the frame only: a picture's
-    // pieces show in later frames).
-    const PileCover* hidden = nullptr;
 
     // Story time from which every piece of layer m has landed (its fall lasts 0.66 s).
     static double landed(int m) { return 0.245 * (m + 1) + 0.66; }
@@ -187,11 +165,6 @@ void Bank::drawLayer(Surface& context, int m) const {
     bodies.clear();
     shines.clear();
     const Affine& device = context.transform();
-    auto closeShine = [&] {
-        shines.close(device);
-        if (hidden && hidden->hides(shines.lastCell()))
-            shines.dropLast();
-    };
 
     for (int k = -1; k <= L; ++k) {
         const long long q = (m + 1LL) * (L + 2) + sigma + k;
@@ -237,7 +210,7 @@ void Bank::drawLayer(Surface& context, int m) const {
             path.addPolygon(chip, 4);
             const QPointF shine[3] = {P + av - cv, P + 0.7 * av + cv, P + 0.37 * av - cv};
             shines.add(0).addPolygon(shine, 3);
-            closeShine();
+            shines.close(device);
             break;
         }
         case 1: {
@@ -258,13 +231,11 @@ void Bank::drawLayer(Surface& context, int m) const {
             highlight.addLine(P + 0.47 * av + 1.85 * cv);
             highlight.addQuadCurve(P - 0.6 * av - 0.38 * cv, P - 0.15 * av + 0.04 * cv);
             highlight.closeSubpath();
-            closeShine();
+            shines.close(device);
             break;
         }
         }
         bodies.close(device);
-        if (hidden && hidden->hides(bodies.lastCell()))
-            bodies.dropLast();
     }
     for (int i = 0; i < 6; ++i)
         bodies.fill(context, i, (*palette)[std::size_t(i)]);
@@ -274,7 +245,7 @@ void Bank::drawLayer(Surface& context, int m) const {
 } // namespace
 
 void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool foreground,
-                              const StageCurtain* behind, PileCover* under) const {
+                              const StageCurtain* behind) const {
     const bool narrow = scene == SceneID::anniversary;
     Bank bank;
     bank.s = t;
@@ -320,32 +291,10 @@ void Milestones::confettiBank(Surface context, SceneID scene, int seed, bool for
                          0,
                          QSizeF(w, h),
                          true};
-    const std::size_t held = std::size_t(resting + first);
-    bool pictured = false;
-    if (held > 0 && under && under->active()) {
-        // The picture is copied only where the pile leaves it showing. Should it be refused
-        // after its first part was copied, the rest of its layers are drawn into their parts.
-        under->addCopy(1, QRect(QPoint(0, 0), context.pixelSize()));
-        pictured = true;
-        bool firstPart = true;
-        under->draw(context, 1, [&](Surface& part) {
-            const bool wasFirst = std::exchange(firstPart, false);
-            if (!pictured || drawResting(part, key, held, drawPiece))
-                return;
-            if (wasFirst)
-                pictured = false; // nothing copied: every layer is drawn below
-            else
-                for (std::size_t n = 0; n < held; ++n)
-                    drawPiece(part, n);
-        });
-    } else if (held > 0) {
-        pictured = drawResting(context, key, held, drawPiece);
-    }
-    if (pictured)
+    if (resting + first > 0 && drawResting(context, key, std::size_t(resting + first), drawPiece))
         from = resting;
     else if (behind)
         behind->stageCurtain(context);
-    bank.hidden = under;
     for (int m = from; m < bankLayers; ++m)
         bank.drawLayer(context, m);
 }

@@ -12,7 +12,6 @@
 
 namespace jubrix {
 
-class PileCover;
 struct StageCurtain;
 
 struct Milestones : FestivalArt {
@@ -27,10 +26,8 @@ struct Milestones : FestivalArt {
                    bool reduceMotion) const;
     // t is story time here. With `behind`, that curtain (hanging still) is drawn first, as the
     // first piece of the bank's resting picture: the two then cost one copy a frame.
-    // With `under`, a toy pile drawn later hides what it holds (added to it, begun on the
-    // context, with draw 1 free for the bank's picture): the bank leaves those parts out.
     void confettiBank(Surface context, SceneID scene, int seed, bool foreground,
-                      const StageCurtain* behind = nullptr, PileCover* under = nullptr) const;
+                      const StageCurtain* behind = nullptr) const;
     // A Christmas toy pile with the "Merry Christmas" balloon dropping in over it.
     void christmasPile(Surface context, MaxxingToy toy) const;
     // The "Merry Christmas" balloon alone; `asPicture` lets it come from its cached picture once

@@ -37,11 +37,6 @@ void PieceGroups::close(const Affine& device) {
                          QPoint(int(std::ceil(r.right())) + 1, int(std::ceil(r.bottom())) + 1));
 }
 
-void PieceGroups::dropLast() {
-    cells.pop_back();
-    kinds.pop_back();
-}
-
 int PieceGroups::root(int i) {
     while (parent[std::size_t(i)] != i)
         i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];

@@ -18,10 +18,6 @@ public:
     Path& add(int kind);
     // Notes which device pixels the last piece may touch under `device`.
     void close(const Affine& device);
-    // The device pixels the last closed piece may touch.
-    const QRect& lastCell() const { return cells.back(); }
-    // Leaves out the last piece (one that nothing would show).
-    void dropLast();
     // Fills the pieces of `kind`: each group of pieces whose pixels touch as one path.
     void fill(Surface& context, int kind, const Shading& shading);
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 namespace jubrix {
@@ -86,14 +85,6 @@ void StageCurtain::stageCurtain(Surface context) const {
     }
     // The curtain fades as one picture, which is what drawing it as an image gives.
     context.draw(Image(image, m.a).interpolation(Image::Interpolation::high), QRectF(0, 0, w, h));
-}
-
-bool StageCurtain::copiedWhole(const Surface& context) const {
-    const Affine& m = context.transform();
-    auto whole = [](double v) { return v == std::round(v); };
-    return t >= settled && w > 0 && h > 0 && m.b == 0 && m.c == 0 && m.a > 0 && m.a == m.d &&
-           whole(m.tx) && whole(m.ty) && whole(w * m.a) && whole(h * m.a) &&
-           std::int64_t(w * m.a) * std::int64_t(h * m.a) <= 64 << 20;
 }
 
 void StageCurtain::drawCurtain(Surface context) const {

@@ -12,9 +12,6 @@ struct StageCurtain : FestivalArt {
     // The whole w × h curtain at time t: it drops in from above until `settled` and then hangs
     // still.
     void stageCurtain(Surface context) const;
-    // Whether `stageCurtain` on this context copies its picture pixel for pixel (hanging still,
-    // on whole device pixels): a copy may then be cut into any parts.
-    bool copiedWhole(const Surface& context) const;
     // The hanging curtain itself, drawn with its paths and gradients.
     void drawCurtain(Surface context) const;
 };

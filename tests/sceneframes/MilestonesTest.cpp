@@ -9,7 +9,6 @@
 #include "render/qpainter/PainterSurface.h"
 #include "render/qpainter/SpanBlend.h"
 #include "scenes/Blasts.h"
-#include "scenes/MaxxingCover.h"
 #include "scenes/NumberCelebrations.h"
 #include "scenes/PieceGroups.h"
 #include "scenes/PlaybackView.h"
@@ -353,63 +352,6 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
         EXPECT_GT(covered, 1000) << c.what;
         EXPECT_LE(most, 2) << c.what;
     }
-}
-
-TEST(FollowerStage, LeavingOutWhatThePileHidesDrawsTheSameFrame) {
-    // The follower pile heaps up over the curtain and the bank: the parts of those its toys hide
-    // are left out. Pile low, filling with bank layers still falling, nearly full, full, and as
-    // the burst begins: the same pixels as drawing the stage whole, and less drawn wherever the
-    // pile hides anything.
-    const double storyScale = 14.0 / 8; // real seconds per story second
-    struct Case {
-        const char* what;
-        double s; // story time
-        bool hidesSomething;
-    } cases[] = {
-        {"first toys falling", 0.6, false},  {"filling, bank layers falling", 2.4, true},
-        {"nearly full", 3.6, true},          {"full, everything resting", 5.0, true},
-        {"the burst beginning", 5.85, true},
-    };
-    auto draw = [&](double s, bool leaveOut, double scale, double& reach) {
-        const QSize size(int(960 * scale), int(540 * scale));
-        Milestones stage;
-        stage.w = 960;
-        stage.h = 540;
-        stage.t = s * storyScale;
-        auto scene = [&](Surface surface) {
-            surface.scaleBy(scale, scale);
-            stage.milestone(surface, SceneID::followers, std::nullopt, RevenueAmount{},
-                            MilestoneCaption{}, 3, false);
-        };
-        setPileCoverEnabled(leaveOut);
-        QImage img(size, QImage::Format_ARGB32_Premultiplied);
-        PainterSurface painter;
-        SurfaceEnvironment environment;
-        scene(painter.begin(img, &environment, PainterSurface::Start::clear));
-        painter.end();
-        RecordingSurface recorded(size);
-        scene(recorded.surface());
-        setPileCoverEnabled(true);
-        reach = 0;
-        for (const auto& op : recorded.ops) {
-            const QRectF drawn = op.deviceBounds.intersected(
-                op.clipped ? op.clipRect : QRectF(QPointF(0, 0), QSizeF(size)));
-            reach += drawn.width() * drawn.height();
-        }
-        return img;
-    };
-    for (double scale : {0.5, 2.0}) // 8- and 16-pixel tiles
-        for (const Case& c : cases) {
-            const std::string name = std::string(c.what) + " at scale " + std::to_string(scale);
-            double leftOutReach = 0, wholeReach = 0;
-            const QImage leftOut = draw(c.s, true, scale, leftOutReach);
-            const QImage whole = draw(c.s, false, scale, wholeReach);
-            ASSERT_GT(jubrix::testing::inkedPixels(whole), whole.width() * whole.height() / 2)
-                << name;
-            EXPECT_EQ(jubrix::testing::difference(leftOut, whole).most, 0) << name;
-            if (c.hidesSomething)
-                EXPECT_LT(leftOutReach, 0.9 * wholeReach) << name;
-        }
 }
 
 // The confetti bank, the gold shower and the floating ribbons fill their pieces in groups that
