@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace jubrix;
@@ -90,6 +91,33 @@ TEST(StageScenes, FramesAreDeterministicAndDrawWhenTheyShould) {
         EXPECT_EQ(frameOf(run, c.t, seeking), played);
         EXPECT_EQ(hasInk(played), c.ink);
     }
+}
+
+TEST(StageScenes, NothingIsDrawnAtNoOpacity) {
+    // Once the centrepiece has faded out (story time past about 6.23) its parts would be drawn,
+    // some into a layer of their own, only to be composited at nothing; while it fades they are
+    // still drawn.
+    for (SceneID scene : {SceneID::revenue, SceneID::promotion, SceneID::followers, SceneID::winner,
+                          SceneID::anniversary})
+        for (double s : {6.1, 6.4, 7.6}) {
+            SCOPED_TRACE(rawValue(scene).toStdString() + " at story time " + std::to_string(s));
+            const Playback run = runOf(scene);
+            RecordingSurface rec;
+            Milestones m;
+            m.w = 320;
+            m.h = 184;
+            m.t = s * duration(scene).value_or(8) / 8;
+            m.milestone(rec.surface(), scene, run.number, run.revenue, run.caption, 5, false);
+            int faint = 0;
+            for (const auto& op : rec.ops)
+                faint += op.opacity <= 0;
+            EXPECT_EQ(faint, 0);
+            if (s < 6.2 && scene != SceneID::revenue)
+                EXPECT_GT(std::count_if(rec.ops.begin(), rec.ops.end(),
+                                        [](const auto& op) { return op.opacity < 1; }),
+                          0)
+                    << "the centrepiece fading";
+        }
 }
 
 struct Plaque {
