@@ -128,7 +128,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
             Blasts{*this}.blast(content, scene);
         break;
     case SceneID::revenue:
-        Maxxing{story}.maxxing(curtain, MaxxingToy::cash, 0, false);
+        Maxxing{story}.maxxing(curtain, MaxxingToy::cash, 0, false, true);
         story.confettiBank(context, scene, pileSeed, true);
         story.revenueTotal(curtain, revenue, reduceMotion, stage);
         Blasts{story}.confettiThrow(curtain, false);
