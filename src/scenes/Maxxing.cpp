@@ -87,7 +87,8 @@ double Maxxing::spriteDiameter(MaxxingToy toy) const {
     return ToyPile::baseSize(w / h) * ToyPile::sizeMultiplier(toy) * h * 1.35;
 }
 
-void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool bursts) const {
+void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool bursts,
+                      bool shiftable) const {
     if (!(w > 0) || !(h > 0))
         return;
     const double a = w / h;
@@ -132,7 +133,8 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
     // Where each piece is drawn this frame, worked out once: the cover needs it from the top of
     // the pile down, the drawing from the bottom up.
     struct Placed {
-        Affine m; // device transform
+        Affine m;     // device transform
+        Affine local; // within the pile (shiftable pictures only)
         const Image* image = nullptr;
         QRectF source, rect;
         SolidRects solid{};
@@ -206,6 +208,9 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         Placed& out = placed[n];
         out.m = base * Affine::translation(X, Y) * Affine::rotation(angle) *
                 Affine::scale(1 + S, 1 - S);
+        if (shiftable)
+            out.local =
+                Affine::translation(X, Y) * Affine::rotation(angle) * Affine::scale(1 + S, 1 - S);
         out.image = &image;
         // Only the part of the cell that is not clear: the same pixels for far fewer samples.
         const double kx = G / image.bitmap().width(), ky = G / image.bitmap().height();
@@ -240,6 +245,15 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const Placed& piece = at(n);
         if (!piece.image)
             return;
+        if (shiftable) {
+            // Into a picture under its own transform, or onto the canvas; either is left as it
+            // was, so that the next piece can tell which.
+            const Affine outer = surface.transform();
+            surface.setTransform(outer == base ? piece.m : outer * piece.local);
+            surface.draw(*piece.image, piece.source, piece.rect);
+            surface.setTransform(outer);
+            return;
+        }
         surface.setTransform(piece.m);
         surface.draw(*piece.image, piece.source, piece.rect);
     };
@@ -251,7 +265,8 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                          balloon ? t : 0,
                          base,
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
-                         QSizeF(w, h)};
+                         QSizeF(w, h),
+                         shiftable};
     drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
                     resting, addToCover, drawPiece, cover, !(u > 0) || !covering, covering);
     context.setTransform(base);

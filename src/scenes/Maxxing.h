@@ -14,8 +14,11 @@ namespace jubrix {
 
 struct Maxxing : FestivalArt {
     // One frame of the pile of `toy` at pile time t. `entryDelay` (pile seconds) is added to every
-    // piece's release; without `bursts` the pile never bursts.
-    void maxxing(Surface context, MaxxingToy toy, double entryDelay, bool bursts) const;
+    // piece's release; without `bursts` the pile never bursts. With `shiftable`, pictures of the
+    // resting pieces follow a canvas that moves by whole device pixels (a shaking stage) instead
+    // of being drawn again.
+    void maxxing(Surface context, MaxxingToy toy, double entryDelay, bool bursts,
+                 bool shiftable = false) const;
 
     // The on-screen diameter the pile's sprites are chosen for, in points (s0 x m_toy x h x 1.35).
     double spriteDiameter(MaxxingToy toy) const;

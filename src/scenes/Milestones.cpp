@@ -104,8 +104,11 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
 
     Surface content = context;
     content.multiplyOpacity(std::clamp(1 - 2.1 * (s - 5.75), 0.0, 1.0));
+    // Faded out, the centrepiece is not drawn at all: the silver shower, say, would still be drawn
+    // into a layer every frame only to be composited at nothing.
+    const bool contentShows = content.opacity() > 0;
 
-    if (scene == SceneID::followers)
+    if (scene == SceneID::followers && contentShows)
         Blasts{*this}.silverShower(content);
     story.confettiBank(context, scene, pileSeed, false, curtainInBank ? &stageCurtain : nullptr);
 
@@ -115,15 +118,17 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
         story.confettiBank(context, scene, pileSeed, true);
         break;
     case SceneID::anniversary:
-        NumberCelebrations{*this}.numberCelebration(content, scene, number.value_or(50), caption,
-                                                    std::nullopt, reduceMotion);
+        if (contentShows)
+            NumberCelebrations{*this}.numberCelebration(content, scene, number.value_or(50),
+                                                        caption, std::nullopt, reduceMotion);
         break;
     case SceneID::winner:
     case SceneID::promotion:
-        Blasts{*this}.blast(content, scene);
+        if (contentShows)
+            Blasts{*this}.blast(content, scene);
         break;
     case SceneID::revenue:
-        Maxxing{story}.maxxing(curtain, MaxxingToy::cash, 0, false);
+        Maxxing{story}.maxxing(curtain, MaxxingToy::cash, 0, false, true);
         story.confettiBank(context, scene, pileSeed, true);
         story.revenueTotal(curtain, revenue, reduceMotion, stage);
         Blasts{story}.confettiThrow(curtain, false);
@@ -131,7 +136,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
     default:
         break;
     }
-    if (scene == SceneID::promotion || scene == SceneID::followers)
+    if ((scene == SceneID::promotion || scene == SceneID::followers) && contentShows)
         story.goldMessage(content, caption);
 }
 

@@ -9,6 +9,7 @@
 #include "render/qpainter/PainterSurface.h"
 #include "render/qpainter/SpanBlend.h"
 #include "scenes/Blasts.h"
+#include "scenes/Maxxing.h"
 #include "scenes/NumberCelebrations.h"
 #include "scenes/PieceGroups.h"
 #include "scenes/PlaybackView.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace jubrix;
@@ -90,6 +92,33 @@ TEST(StageScenes, FramesAreDeterministicAndDrawWhenTheyShould) {
         EXPECT_EQ(frameOf(run, c.t, seeking), played);
         EXPECT_EQ(hasInk(played), c.ink);
     }
+}
+
+TEST(StageScenes, NothingIsDrawnAtNoOpacity) {
+    // Once the centrepiece has faded out (story time past about 6.23) its parts would be drawn,
+    // some into a layer of their own, only to be composited at nothing; while it fades they are
+    // still drawn.
+    for (SceneID scene : {SceneID::revenue, SceneID::promotion, SceneID::followers, SceneID::winner,
+                          SceneID::anniversary})
+        for (double s : {6.1, 6.4, 7.6}) {
+            SCOPED_TRACE(rawValue(scene).toStdString() + " at story time " + std::to_string(s));
+            const Playback run = runOf(scene);
+            RecordingSurface rec;
+            Milestones m;
+            m.w = 320;
+            m.h = 184;
+            m.t = s * duration(scene).value_or(8) / 8;
+            m.milestone(rec.surface(), scene, run.number, run.revenue, run.caption, 5, false);
+            int faint = 0;
+            for (const auto& op : rec.ops)
+                faint += op.opacity <= 0;
+            EXPECT_EQ(faint, 0);
+            if (s < 6.2 && scene != SceneID::revenue)
+                EXPECT_GT(std::count_if(rec.ops.begin(), rec.ops.end(),
+                                        [](const auto& op) { return op.opacity < 1; }),
+                          0)
+                    << "the centrepiece fading";
+        }
 }
 
 struct Plaque {
@@ -351,6 +380,48 @@ TEST(ConfettiBank, RestingPictureShowsWhatThePiecesWould) {
             }
         EXPECT_GT(covered, 1000) << c.what;
         EXPECT_LE(most, 2) << c.what;
+    }
+}
+
+TEST(CashPile, PicturesFollowTheShakenStage) {
+    // The revenue stage shakes by whole device pixels when the plaque lands: the cash pile's
+    // resting pictures, made before the shake, are moved with it instead of being drawn again. A
+    // shaken frame shows what drawing every piece would (to a level: a picture reaching past the
+    // canvas rounds its pieces' places a little differently); a shake by part of a pixel draws the
+    // pictures again.
+    struct Case {
+        const char* what;
+        double t; // pile time
+        QPointF shake;
+    } cases[] = {
+        {"resting, not shaken", 5.5, {}},
+        {"resting, shaken", 5.5, {5, -4}},
+        {"resting, shaken to the margin", 5.5, {-11, 11}},
+        {"last pieces settling, shaken", 4.5, {-6, 3}},
+        {"shaken by part of a pixel", 5.5, {2.5, 0.25}},
+    };
+    auto pile = [](double t, QPointF shake, bool pictures) {
+        QImage img(480, 270, QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        root.setTransform(Affine::translation(shake.x(), shake.y()) * Affine::scale(0.5, 0.5));
+        Maxxing m;
+        m.w = 960;
+        m.h = 540;
+        m.t = t;
+        setRestingPicturesEnabled(pictures);
+        m.maxxing(root, MaxxingToy::cash, 0, false, true);
+        setRestingPicturesEnabled(true);
+        canvas.end();
+        return img;
+    };
+    for (const Case& c : cases) {
+        pile(c.t, {}, true); // the pictures as they stand before the shake
+        const QImage shaken = pile(c.t, c.shake, true);
+        const QImage direct = pile(c.t, c.shake, false);
+        ASSERT_GT(jubrix::testing::inkedPixels(direct), 480 * 270 / 2) << c.what;
+        EXPECT_LE(jubrix::testing::difference(shaken, direct).most, 1) << c.what;
     }
 }
 
