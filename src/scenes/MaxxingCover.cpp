@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace jubrix {
 
@@ -23,6 +24,29 @@ constexpr qint64 largeDraw = 256 * 256;
 
 // Covered gaps up to this many tiles inside a row are drawn through.
 constexpr int gapTiles = 2;
+
+// Marks the tiles of tile rows r0...r1 whose pixel centres all lie in a convex solid part, whose
+// extent along a row of centres at y is `span(y, from, to)`.
+template <class Span>
+void markConvex(std::vector<std::uint8_t>& covered, int columns, int tile, int r0, int r1,
+                Span&& span) {
+    for (int r = r0; r <= r1; ++r) {
+        // The tile row's first and last rows of pixel centres both have to lie inside: the
+        // solid part is convex, so every centre between them does too.
+        double fromTop = 0, toTop = 0, fromBottom = 0, toBottom = 0;
+        span(r * tile + 0.5, fromTop, toTop);
+        span(r * tile + tile - 0.5, fromBottom, toBottom);
+        const double from = std::max(fromTop, fromBottom), to = std::min(toTop, toBottom);
+        if (!(to - from >= tile - 1))
+            continue;
+        // Tiles whose first and last columns of centres lie in [from, to].
+        const int c0 = std::max(0, int(std::ceil((from - 0.5) / tile)));
+        const int c1 = std::min(columns - 1, int(std::floor((to - tile + 0.5) / tile)));
+        std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);
+        for (int c = c0; c <= c1; ++c)
+            line[c] = 1;
+    }
+}
 
 } // namespace
 
@@ -224,22 +248,7 @@ void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, c
 
     const QRect reach = box.intersected(canvas);
     const int r0 = reach.top() / tile, r1 = reach.bottom() / tile;
-    for (int r = r0; r <= r1; ++r) {
-        // The tile row's first and last rows of pixel centres both have to lie inside: the
-        // solid part is convex, so every centre between them does too.
-        double fromTop = 0, toTop = 0, fromBottom = 0, toBottom = 0;
-        span(r * tile + 0.5, fromTop, toTop);
-        span(r * tile + tile - 0.5, fromBottom, toBottom);
-        const double from = std::max(fromTop, fromBottom), to = std::min(toTop, toBottom);
-        if (!(to - from >= tile - 1))
-            continue;
-        // Tiles whose first and last columns of centres lie in [from, to].
-        const int c0 = std::max(0, int(std::ceil((from - 0.5) / tile)));
-        const int c1 = std::min(columns - 1, int(std::floor((to - tile + 0.5) / tile)));
-        std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);
-        for (int c = c0; c <= c1; ++c)
-            line[c] = 1;
-    }
+    markConvex(covered, columns, tile, r0, r1, span);
 }
 
 void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, const QRectF& rect,
@@ -293,19 +302,7 @@ void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, c
         return;
     const int r0 = int(std::max(double(reach.top()), std::ceil(top))) / tile;
     const int r1 = int(std::min(double(reach.bottom()), std::floor(bottom))) / tile;
-    for (int r = r0; r <= r1; ++r) {
-        double fromTop = 0, toTop = 0, fromBottom = 0, toBottom = 0;
-        span(r * tile + 0.5, fromTop, toTop);
-        span(r * tile + tile - 0.5, fromBottom, toBottom);
-        const double from = std::max(fromTop, fromBottom), to = std::min(toTop, toBottom);
-        if (!(to - from >= tile - 1))
-            continue;
-        const int c0 = std::max(0, int(std::ceil((from - 0.5) / tile)));
-        const int c1 = std::min(columns - 1, int(std::floor((to - tile + 0.5) / tile)));
-        std::uint8_t* line = covered.data() + std::size_t(r) * std::size_t(columns);
-        for (int c = c0; c <= c1; ++c)
-            line[c] = 1;
-    }
+    markConvex(covered, columns, tile, r0, r1, span);
 }
 
 } // namespace jubrix

@@ -1,6 +1,7 @@
 // Compiled with -mavx2 (src/CMakeLists.txt); runs only when the CPU has it.
 #include "render/qpainter/SpanBlend.h"
 
+#include "render/qpainter/PixelMathAvx2.h"
 #include "render/qpainter/SpanBlendScalar.h"
 
 #include <immintrin.h>
@@ -9,26 +10,13 @@ namespace jubrix::raster {
 
 namespace {
 
+using avx2::alphaOf;
+using avx2::byteMul16;
+using avx2::mix16;
+
 inline __m256i mul255x16(__m256i a, __m256i b) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-}
-
-inline __m256i alphaOf(__m256i p16) {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p16, 0xff), 0xff);
-}
-
-// (a * wa + b * wb) / 256 truncated, per 16-bit channel.
-inline __m256i mix16(__m256i a, __m256i wa, __m256i b, __m256i wb) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)),
-                             8);
-}
-
-// a * k / 255 the way PixelMath's byteMul rounds, per 16-bit channel.
-inline __m256i byteMul16(__m256i a, __m256i k) {
-    const __m256i t = _mm256_mullo_epi16(a, k);
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(128)), 8);
 }
 
 inline __m256i between(__m256i x, int lo, int hi) { // lo <= x <= hi

@@ -76,6 +76,16 @@ inline std::uint32_t texelAt(const ImageRow& r, int x, int y) {
     return x < r.tx0 || x > r.tx1 || y < r.ty0 || y > r.ty1 ? 0u : r.texels[y * r.texelStride + x];
 }
 
+// A filtered sample `s` at opacity `alpha` (0...255) over `d`.
+inline void blendSample(std::uint32_t s, std::uint32_t alpha, std::uint32_t& d) {
+    if (alpha != 255)
+        s = byteMul(s, alpha);
+    const std::uint32_t sa = s >> 24;
+    if (sa == 0)
+        return;
+    d = sa == 255 ? s : s + byteMul(d, 255 - sa);
+}
+
 // Pixels [i, row.count) of an image row.
 inline void sampleTexels(const ImageRow& r, int i) {
     // Unsigned: the start may lie far from r.u, though every sample point fits.
@@ -92,14 +102,7 @@ inline void sampleTexels(const ImageRow& r, int i) {
         const std::uint32_t fx = std::uint32_t(u >> 8) & 0xff, fy = std::uint32_t(v >> 8) & 0xff;
         const std::uint32_t top = mix(t00, 256 - fx, t10, fx);
         const std::uint32_t bottom = mix(t01, 256 - fx, t11, fx);
-        std::uint32_t s = mix(top, 256 - fy, bottom, fy);
-        if (r.alpha != 255)
-            s = byteMul(s, r.alpha);
-        const std::uint32_t sa = s >> 24;
-        if (sa == 0)
-            continue;
-        std::uint32_t& d = r.target[i];
-        d = sa == 255 ? s : s + byteMul(d, 255 - sa);
+        blendSample(mix(top, 256 - fy, bottom, fy), r.alpha, r.target[i]);
     }
 }
 

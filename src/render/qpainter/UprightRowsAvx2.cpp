@@ -1,6 +1,7 @@
 // Compiled with -mavx2 (src/CMakeLists.txt); runs only when the CPU has it.
 #include "render/qpainter/UprightRows.h"
 
+#include "render/qpainter/PixelMathAvx2.h"
 #include "render/qpainter/SpanBlendScalar.h"
 
 #include <immintrin.h>
@@ -9,22 +10,9 @@ namespace jubrix::raster {
 
 namespace {
 
-inline __m256i alphaOf(__m256i p16) {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p16, 0xff), 0xff);
-}
-
-// (a * wa + b * wb) / 256 truncated, per 16-bit channel, as the sampler mixes.
-inline __m256i mix16(__m256i a, __m256i wa, __m256i b, __m256i wb) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)),
-                             8);
-}
-
-// a * k / 255 rounded as the sampler rounds, per 16-bit channel.
-inline __m256i byteMul16(__m256i a, __m256i k) {
-    const __m256i t = _mm256_mullo_epi16(a, k);
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(128)), 8);
-}
+using avx2::alphaOf;
+using avx2::byteMul16;
+using avx2::mix16;
 
 inline std::uint32_t texel(const AcrossRow& r, int x) {
     return x < r.tx0 || x > r.tx1 ? 0u : r.row[x];
@@ -142,14 +130,7 @@ void mixDownAvx2(const DownRow& r) {
     for (; i < r.count; ++i) {
         if ((r.top[i] | r.bottom[i]) == 0)
             continue;
-        std::uint32_t s = mix(r.top[i], 256 - r.fy, r.bottom[i], r.fy);
-        if (faded)
-            s = byteMul(s, r.alpha);
-        const std::uint32_t sa = s >> 24;
-        if (sa == 0)
-            continue;
-        std::uint32_t& d = r.target[i];
-        d = sa == 255 ? s : s + byteMul(d, 255 - sa);
+        blendSample(mix(r.top[i], 256 - r.fy, r.bottom[i], r.fy), r.alpha, r.target[i]);
     }
 }
 
