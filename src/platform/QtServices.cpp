@@ -12,8 +12,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace jubrix {
 
@@ -22,23 +24,109 @@ namespace {
 // Values that Qt decodes with QDataStream ("@Variant(…)", "@DateTime(…)") carry their own lengths
 // and counts, and Qt trusts them: a damaged one asks for gigabytes before it notices the data is
 // short. This program writes none, so lines holding one are dropped before QSettings reads the
-// file; every other line is kept as it is.
+// file; every other line is kept byte for byte. A value is read the way Qt reads it: lines end at
+// a carriage return as well as a line feed, a backslash before the end continues the line,
+// escapes (\x40 is "@") are decoded, quotes are not part of the text, and each element of a
+// comma-separated list is decoded by itself.
+bool holdsSerialisedValue(const QByteArray& value) {
+    QByteArray element; // the start of the element being read, decoded
+    bool quoted = false, started = false;
+    auto serialised = [&] {
+        return element.startsWith("@Variant(") || element.startsWith("@DateTime(");
+    };
+    auto add = [&](char c) {
+        if (element.size() < 16)
+            element += c;
+    };
+    auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char c = value[i];
+        if (c == '"') {
+            quoted = !quoted;
+            started = true;
+            continue;
+        }
+        if (!quoted && c == ',') {
+            if (serialised())
+                return true;
+            element.clear();
+            started = false;
+            continue;
+        }
+        if (!started && (c == ' ' || c == '\t'))
+            continue;
+        started = true;
+        if (c != '\\' || i + 1 >= n) {
+            add(c);
+            continue;
+        }
+        c = value[++i];
+        if (c == '\n' || c == '\r') { // a continued line
+            if (i + 1 < n && (value[i + 1] == '\n' || value[i + 1] == '\r') && value[i + 1] != c)
+                ++i;
+            continue;
+        }
+        if (c == 'x' || c == 'X' || isOctal(c)) {
+            // Qt keeps the low 16 bits of however many digits follow.
+            const bool hex = !isOctal(c);
+            std::uint32_t code = hex ? 0 : std::uint32_t(c - '0');
+            while (i + 1 < n && (hex ? std::isxdigit(static_cast<unsigned char>(value[i + 1]))
+                                     : isOctal(value[i + 1]))) {
+                const char d = value[++i];
+                const std::uint32_t digit = std::isdigit(static_cast<unsigned char>(d))
+                                                ? std::uint32_t(d - '0')
+                                                : std::uint32_t(std::tolower(d) - 'a' + 10);
+                code = code * (hex ? 16 : 8) + digit;
+            }
+            code &= 0xffff;
+            add(code < 0x80 ? char(code) : '\x01');
+            continue;
+        }
+        add(c);
+    }
+    return serialised();
+}
+
 const QString& withoutSerialisedValues(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return path;
     const QByteArray bytes = file.readAll();
     file.close();
-    if (!bytes.contains("@Variant(") && !bytes.contains("@DateTime("))
-        return path;
     QByteArray kept;
-    for (const QByteArray& line : bytes.split('\n')) {
-        const int eq = line.indexOf('=');
-        const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1).trimmed();
-        if (value.startsWith("@Variant(") || value.startsWith("@DateTime("))
+    bool dropped = false;
+    const qsizetype n = bytes.size();
+    qsizetype from = 0;
+    while (from < n) {
+        // One logical line, with its terminators: it goes on past a line end that follows an odd
+        // number of backslashes.
+        qsizetype to = from;
+        while (to < n) {
+            if (bytes[to] != '\n' && bytes[to] != '\r') {
+                ++to;
+                continue;
+            }
+            qsizetype slashes = 0;
+            while (to - slashes > from && bytes[to - slashes - 1] == '\\')
+                ++slashes;
+            const char end = bytes[to++];
+            if (to < n && (bytes[to] == '\n' || bytes[to] == '\r') && bytes[to] != end)
+                ++to;
+            if (slashes % 2 == 0)
+                break;
+        }
+        const QByteArray line = bytes.mid(from, to - from);
+        from = to;
+        const qsizetype eq = line.indexOf('=');
+        if (eq >= 0 && holdsSerialisedValue(line.mid(eq + 1))) {
+            dropped = true;
             continue;
-        kept += line + '\n';
+        }
+        kept += line;
     }
+    if (!dropped)
+        return path;
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly)) {
         out.write(kept);

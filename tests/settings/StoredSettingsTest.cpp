@@ -59,6 +59,14 @@ TEST(StoredSettings, DamagedFilesReadAsDefaults) {
         // a serialised list whose count asks for gigabytes, and a serialised date
         "[General]\nhanukkahLampPosition=@Variant(\\0\\0\\0\\t\\\xd0\xa3\xcf\xa4\x30\\x2)\n"
         "birthdayBlastNumber=@DateTime(\\0\\0\\0\\x10\\xff\\xff\\xff\\xff)\n",
+        // the same list where Qt still reads it: after a carriage return, with its "@" escaped,
+        // in quotes, as an element of a list, and across a continued line
+        "[General]\ranimationSoundMuted=false\rhanukkahLampPosition=@Variant("
+        "\\0\\0\\0\\t\\\xd0\xa3\xcf\xa4\x30\\x2)\r",
+        "[General]\nhanukkahLampPosition=\\x40Variant(\\0\\0\\0\\t\\\xd0\xa3\xcf\xa4\x30\\x2)\n",
+        "[General]\nhanukkahLampPosition=\"@Variant(\\0\\0\\0\\t\\\xd0\xa3\xcf\xa4\x30\\x2)\"\n",
+        "[General]\nhanukkahLampPosition=0.5, @Variant(\\0\\0\\0\\t\\\xd0\xa3\xcf\xa4\x30\\x2)\n",
+        "[General]\nhanukkahLampPosition=@Var\\\niant(\\0\\0\\0\\t\\\xd0\xa3\xcf\xa4\x30\\x2)\n",
         // not an INI file at all
         QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe[[[===\n", 26),
         "",
@@ -103,6 +111,27 @@ TEST(StoredSettings, ValuesSurviveARoundTripThroughTheFile) {
     const auto amount = l.gallery.enteredRevenue(u".");
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->displayText(), QStringLiteral("₹2.5 Lakh"));
+}
+
+TEST(StoredSettings, TextThatLooksSerialisedIsKept) {
+    // Only values Qt would decode as serialised data are dropped when the file is read: captions
+    // that merely spell them out, after a comma, with quotes or line breaks, come back as written.
+    const QString captions[] = {
+        QStringLiteral("@Variant(\\0\\0)"),      QStringLiteral("Team, @Variant(x)"),
+        QStringLiteral("\"@DateTime(\")\""),     QStringLiteral("line one\r@Variant(x)"),
+        QStringLiteral("ends in a backslash\\"),
+    };
+    IniFile file("");
+    {
+        QtSettingsStore store(file.path);
+        for (int i = 0; i < int(std::size(captions)); ++i)
+            store.setValue(QStringLiteral("caption%1").arg(i), captions[i]);
+        store.setValue(QStringLiteral("after"), QStringLiteral("still here"));
+    }
+    QtSettingsStore reopened(file.path);
+    for (int i = 0; i < int(std::size(captions)); ++i)
+        EXPECT_EQ(reopened.value(QStringLiteral("caption%1").arg(i)).toString(), captions[i]) << i;
+    EXPECT_EQ(reopened.value(QStringLiteral("after")).toString(), QStringLiteral("still here"));
 }
 
 TEST(StoredSettings, EnteredNumberNeedsOneToFourDigits) {
