@@ -371,6 +371,27 @@ std::shared_ptr<const Turntable> Turntable::load(MaxxingToy toy, double pixelDia
     return built;
 }
 
+InkedCell Turntable::inked(std::size_t variant, std::size_t frame, double size) const {
+    InkedCell cell;
+    if (variant >= variants.size() || frame >= variants[variant].size())
+        return cell;
+    const Image& image = variants[variant][frame];
+    const bool known = variant < opaque.size() && frame < opaque[variant].size();
+    const QRect part = known ? opaque[variant][frame] : image.bitmap().rect();
+    if (part.isEmpty())
+        return cell;
+    const double kx = size / image.bitmap().width(), ky = size / image.bitmap().height();
+    cell.image = &image;
+    cell.source = QRectF(part);
+    cell.rect = QRectF(-size / 2 + part.x() * kx, -size / 2 + part.y() * ky, part.width() * kx,
+                       part.height() * ky);
+    if (variant < solid.size() && frame < solid[variant].size())
+        cell.solid = solid[variant][frame];
+    if (variant < shapes.size() && frame < shapes[variant].size())
+        cell.shape = &shapes[variant][frame];
+    return cell;
+}
+
 std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixels,
                                                   bool countdownGift) {
     const int columns = sheetColumns(toy);

@@ -36,6 +36,14 @@ struct SolidShape {
     }
 };
 
+// The part of a frame worth drawing, placed for a cell filling a square centred on the origin.
+struct InkedCell {
+    const Image* image = nullptr; // null: nothing inked, or no such frame
+    QRectF source, rect;          // in the frame's pixels, and in the square
+    SolidRects solid{};
+    const SolidShape* shape = nullptr;
+};
+
 class Turntable {
 public:
     // Colour variants, each a list of frames (8 for four-column sheets, 32 for eight columns).
@@ -50,6 +58,10 @@ public:
     std::vector<std::vector<SolidRects>> solid;
     // Beside each frame, its solid outline (see SolidShape); balloons only, else empty.
     std::vector<std::vector<SolidShape>> shapes;
+    // Frame `frame` of `variant` drawn to fill a `size`-wide square centred on the origin, as only
+    // its inked rectangle (the same pixels for far fewer samples), with what it hides.
+    InkedCell inked(std::size_t variant, std::size_t frame, double size) const;
+
     // The mean share of a frame's inked pixels its largest solid rectangle holds: small for
     // translucent toys (jelly, ice), which hide little of what lies under them.
     double solidShare = 0;

@@ -199,11 +199,8 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         const long long frameCount = (long long)frames.size();
         const auto frame = std::size_t(std::llround(fract(F) * double(frameCount)) % frameCount);
 
-        const Image& image = frames[frame];
-        const bool known =
-            variant < turntable->opaque.size() && frame < turntable->opaque[variant].size();
-        const QRect opaque = known ? turntable->opaque[variant][frame] : image.bitmap().rect();
-        if (opaque.isEmpty())
+        const InkedCell cell = turntable->inked(variant, frame, G);
+        if (!cell.image)
             return;
         Placed& out = placed[n];
         out.m = base * Affine::translation(X, Y) * Affine::rotation(angle) *
@@ -211,17 +208,11 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         if (shiftable)
             out.local =
                 Affine::translation(X, Y) * Affine::rotation(angle) * Affine::scale(1 + S, 1 - S);
-        out.image = &image;
-        // Only the part of the cell that is not clear: the same pixels for far fewer samples.
-        const double kx = G / image.bitmap().width(), ky = G / image.bitmap().height();
-        out.source = QRectF(opaque);
-        out.rect = QRectF(-G / 2 + opaque.x() * kx, -G / 2 + opaque.y() * ky, opaque.width() * kx,
-                          opaque.height() * ky);
-        if (variant < turntable->solid.size() && frame < turntable->solid[variant].size())
-            out.solid = turntable->solid[variant][frame];
-        // Round toys: rectangles leave their sides showing.
-        if (variant < turntable->shapes.size() && frame < turntable->shapes[variant].size())
-            out.shape = &turntable->shapes[variant][frame];
+        out.image = cell.image;
+        out.source = cell.source;
+        out.rect = cell.rect;
+        out.solid = cell.solid;
+        out.shape = cell.shape;
     };
     auto at = [&](std::size_t n) -> const Placed& {
         if (!known[n]) {

@@ -149,21 +149,11 @@ void MoneyMachine::moneyMachine(Surface context, int seed, double duration,
         const double angle = 7 * b * piece.twist + 0.74 * (r(C + 5925) - 0.5);
         const auto frame =
             std::size_t(std::min(frameCount - 1, (long long)(r(C + 395) * double(frameCount))));
-        const Image& image = frames[frame];
-        const bool inked = !bundles->opaque.empty() && frame < bundles->opaque.front().size();
-        const QRect opaque = inked ? bundles->opaque.front()[frame] : image.bitmap().rect();
-        if (!opaque.isEmpty() && !image.isNull()) {
-            // Only the part of the cell that is not clear: the same pixels for fewer samples.
-            const double kx = H / image.bitmap().width(), ky = H / image.bitmap().height();
-            out[0].m = base * Affine::translation(X, Y + 0.12 * H * (1 - q)) *
-                       Affine::rotation(angle) * Affine::scale(1, 0.16 + 0.84 * q);
-            out[0].image = &image;
-            out[0].source = QRectF(opaque);
-            out[0].rect = QRectF(-H / 2 + opaque.x() * kx, -H / 2 + opaque.y() * ky,
-                                 opaque.width() * kx, opaque.height() * ky);
-            if (!bundles->solid.empty() && frame < bundles->solid.front().size())
-                out[0].solid = bundles->solid.front()[frame];
-        }
+        const InkedCell cell = bundles->inked(0, frame, H);
+        if (cell.image)
+            out[0] = Placed{base * Affine::translation(X, Y + 0.12 * H * (1 - q)) *
+                                Affine::rotation(angle) * Affine::scale(1, 0.16 + 0.84 * q),
+                            cell.image, cell.source, cell.rect, cell.solid};
         if (piece.radiusX != 0 && n % 3 == 0)
             out[1] = Placed{base * Affine::translation(X, Y - 0.09 * H) *
                                 Affine::rotation(piece.twist + angle) *

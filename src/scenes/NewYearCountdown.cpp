@@ -283,24 +283,17 @@ void NewYearCountdown::giftCountdownStage(Surface context, double burst, double 
         const double turn =
             (std::floor(4 * fract(piece.facing)) + 0.5) * 0.25 + piece.twist * (1 - q + d);
         const auto index = std::size_t(std::clamp(int(std::floor(F * fract(turn))), 0, F - 1));
-        const Image& image = frames[index];
-        // Only the part of the cell that is not clear: the same pixels for far fewer samples.
-        const QRect opaque = !turntable->opaque.empty() && index < turntable->opaque.front().size()
-                                 ? turntable->opaque.front()[index]
-                                 : image.bitmap().rect();
-        if (opaque.isEmpty())
+        const InkedCell cell = turntable->inked(0, index, z);
+        if (!cell.image)
             return;
         Placed& out = placed[n];
         out.shift = Affine::translation(x0 + d * std::cos(phi) * w, y + d * std::sin(phi) * h);
         out.turn = Affine::rotation(piece.tilt + piece.twist * (1 - q + 7 * d));
         out.m = base * out.shift * out.turn;
-        out.image = &image;
-        const double kx = z / image.bitmap().width(), ky = z / image.bitmap().height();
-        out.source = QRectF(opaque);
-        out.rect = QRectF(-z / 2 + opaque.x() * kx, -z / 2 + opaque.y() * ky, opaque.width() * kx,
-                          opaque.height() * ky);
-        if (!turntable->solid.empty() && index < turntable->solid.front().size())
-            out.solid = turntable->solid.front()[index];
+        out.image = cell.image;
+        out.source = cell.source;
+        out.rect = cell.rect;
+        out.solid = cell.solid;
     };
     auto at = [&](std::size_t n) -> const Placed& {
         if (!known[n]) {
