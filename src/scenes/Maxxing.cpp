@@ -122,10 +122,12 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
         return std::sqrt(dx * dx + dy * dy);
     };
     // Landed, settled and not yet reached by the burst front. Balloons sway as long as the pile
-    // time runs, so they count as resting only while it holds at the full pile.
+    // time runs, so they count as resting only while it holds at the full pile: from the burst on
+    // it runs again, and a picture of them would hold for one frame only (redrawing the whole
+    // pile into it cost the burst's first frame some 80 ms at 1080p).
     auto resting = [&](std::size_t n) {
         const PilePiece& piece = pieces[n];
-        return (!balloon || t >= MaxxingTiming::fullPileTime) &&
+        return (!balloon || (t >= MaxxingTiming::fullPileTime && u < 0)) &&
                t - piece.release - entryDelay - fall >= settle &&
                u - 0.27 * burstDistance(piece) <= 0;
     };

@@ -32,6 +32,7 @@ std::array<Picture, 6> pictures;
 std::uint64_t clock = 0;
 
 std::atomic<bool> enabled{true};
+std::atomic<std::int64_t> piecesDrawn{0};
 
 std::int64_t bytesOf(const Picture& p) {
     return std::int64_t(p.image.bytesPerLine()) * p.image.height();
@@ -64,6 +65,10 @@ std::optional<QPoint> shiftBetween(const RestingKey& drawn, const RestingKey& wa
 
 void setRestingPicturesEnabled(bool on) {
     enabled = on;
+}
+
+std::int64_t restingPiecesDrawn() {
+    return piecesDrawn.load();
 }
 
 bool drawResting(Surface& context, const RestingKey& key, std::size_t count, DrawPiece draw,
@@ -159,6 +164,7 @@ bool drawResting(Surface& context, const RestingKey& key, std::size_t count, Dra
         for (std::size_t n = picture->count; n < count; ++n)
             draw(routine, surface, n);
         picture->painter->end();
+        piecesDrawn += std::int64_t(count - picture->count);
         picture->count = count;
     }
     picture->used = ++clock;

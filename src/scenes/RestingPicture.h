@@ -79,4 +79,7 @@ void drawPile(Surface& context, RestingKey key, std::size_t count, std::size_t s
 // Off, every piece is drawn by itself: tests compare the two ways.
 void setRestingPicturesEnabled(bool on);
 
+// Pieces drawn into pictures since start, by every thread (tests watch which frames pay for it).
+std::int64_t restingPiecesDrawn();
+
 } // namespace jubrix

@@ -322,6 +322,23 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
     }
 }
 
+TEST(Maxxing, SwayingBalloonsGoIntoAPictureOnlyWhileThePileHolds) {
+    // From the burst on the pile clock runs again and the balloons sway on: a picture of them
+    // would serve one frame. The held pile (the control) does go into one.
+    auto drawAt = [](double t) {
+        return picture(
+            [&](Surface s) { frameAt<Maxxing>(t).maxxing(s, MaxxingToy::balloon, 0, true); });
+    };
+    std::int64_t before = restingPiecesDrawn();
+    drawAt(5.72);
+    EXPECT_GT(restingPiecesDrawn(), before) << "the held pile";
+    for (double t : {5.75, 5.76, 5.9, 6.5}) {
+        before = restingPiecesDrawn();
+        drawAt(t);
+        EXPECT_EQ(restingPiecesDrawn(), before) << "burst at pile time " << t;
+    }
+}
+
 TEST(PileCover, LeavingOutHiddenPartsDrawsWhatWholePiecesWould) {
     // Falling pieces over resting pictures, the held pile, the burst (every piece drawn by
     // itself), the swaying balloons, the smiley's shades dropping (a face and its shades per
