@@ -184,7 +184,7 @@ Stats playScene(SceneID scene, QSize size) {
     RunWarmup::warm(p, size, 1);
     PlaybackView view;
     if (p.runLength || duration(scene))
-        view.reserveFadeLayer(target);
+        view.reserveLayers(target, std::max(1, RunWarmup::layersNeeded(scene, size)));
     const int first = int(std::ceil(std::max(playFrom, 0.0) * fps));
     const int frames = std::max(20, int(std::min(length, playTo) * fps) - first);
     PlaybackFrame frame;

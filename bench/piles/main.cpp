@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
                     RunWarmup::warm(p, size, 1);
                 PlaybackView view;
                 if (!cold)
-                    view.reserveFadeLayer(target);
+                    view.reserveLayers(target, std::max(1, RunWarmup::layersNeeded(p.scene, size)));
                 for (int i = 0; i < 10; ++i)
                     view.render(p.frameAt(i / 60.0), target);
                 for (const Phase& phase : phases) {

@@ -25,6 +25,9 @@ public:
     // Finishes the frame: the target is complete afterwards.
     void end();
 
+    // Canvas-sized layers held for reuse, for a target of `size` pixels.
+    int layersHeld(QSize size) const;
+
 private:
     std::unique_ptr<PainterSurface> backend;
 };

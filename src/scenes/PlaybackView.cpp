@@ -88,12 +88,23 @@ void PlaybackView::render(const PlaybackFrame& frame, QImage& target, double dis
         paintOnOneThread(draw);
 }
 
-void PlaybackView::reserveFadeLayer(QImage& target) {
-    if (target.isNull())
+void PlaybackView::reserveLayers(QImage& target, int depth) {
+    if (target.isNull() || depth < 1)
         return;
+    // Held layers are reused whatever their depth: nesting empty ones allocates the count.
+    depth = std::min(depth, 8);
+    struct Nest {
+        int left;
+        void operator()(Surface& s) {
+            if (--left > 0) {
+                s.setOpacity(0.5);
+                s.drawLayer(*this);
+            }
+        }
+    };
     Surface root = canvas.begin(target, &environment);
     root.setOpacity(0.5);
-    root.drawLayer([](Surface&) {});
+    root.drawLayer(Nest{depth});
     canvas.end();
 }
 

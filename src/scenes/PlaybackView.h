@@ -44,7 +44,12 @@ public:
     // Makes the canvas-sized layer that a fading frame composes its artwork in, ahead of the
     // run: allocated on the first fading frame it would cost that frame tens of milliseconds.
     // Leaves `target` transparent.
-    void reserveFadeLayer(QImage& target);
+    void reserveFadeLayer(QImage& target) { reserveLayers(target, 1); }
+    // The same for `depth` layers nested in one another (what the run's frames were seen to
+    // need when it was warmed up: a fading stage that masks inside its fade needs two or more).
+    void reserveLayers(QImage& target, int depth);
+    // Canvas-sized layers this view holds for a target of `size` pixels.
+    int layersHeld(QSize size) const { return canvas.layersHeld(size); }
 
     // Draws the artwork of `frame` on a surface whose units are points, over a view of `size`.
     // Clip scenes draw through this view's player: while an event loop runs on the calling thread

@@ -4,6 +4,9 @@
 #include "scenes/PlaybackView.h"
 
 #include <QImage>
+#include <QMutex>
+#include <array>
+#include <optional>
 
 namespace jubrix::RunWarmup {
 
@@ -29,8 +32,24 @@ std::vector<double> times(const Playback& p) {
     }
     for (double q : {0.25, 0.5, 0.75})
         out.push_back(*length * q);
+    // Stages fade out over their last second, some composing layers inside the fade.
+    out.push_back(std::max(*length - 0.05, 0.0));
     return out;
 }
+
+namespace {
+
+struct Seen {
+    SceneID scene;
+    QSize pixels;
+    int layers;
+};
+QMutex seenMutex;
+// A few recent runs (one per screen size of the last run or two) are all that is asked about.
+std::array<std::optional<Seen>, 8> seen;
+std::size_t nextSeen = 0;
+
+} // namespace
 
 void warm(const Playback& playback, QSize pixels, double displayScale) {
     if (pixels.isEmpty() || !(displayScale > 0))
@@ -41,6 +60,22 @@ void warm(const Playback& playback, QSize pixels, double displayScale) {
         return;
     for (double t : times(playback))
         view.render(playback.frameAt(t), scratch, displayScale);
+    const int layers = view.layersHeld(pixels);
+    QMutexLocker lock(&seenMutex);
+    for (auto& s : seen)
+        if (s && s->scene == playback.scene && s->pixels == pixels) {
+            s->layers = layers;
+            return;
+        }
+    seen[nextSeen++ % seen.size()] = Seen{playback.scene, pixels, layers};
+}
+
+int layersNeeded(SceneID scene, QSize pixels) {
+    QMutexLocker lock(&seenMutex);
+    for (const auto& s : seen)
+        if (s && s->scene == scene && s->pixels == pixels)
+            return s->layers;
+    return 0;
 }
 
 } // namespace jubrix::RunWarmup

@@ -12,6 +12,7 @@
 #include "scenes/PlaybackView.h"
 #include "scenes/PopcornPremiere.h"
 #include "scenes/RestingPicture.h"
+#include "scenes/RunWarmup.h"
 #include "scenes/VibeMaxxing.h"
 #include "services/RenderCaches.h"
 #include "support/Pixels.h"
@@ -119,6 +120,28 @@ TEST(PlaybackView, ReservedFadeLayerLeavesTheTargetClearAndTheFadeAsItWas) {
     clear.fill(Qt::transparent);
     EXPECT_EQ(target, clear);
     EXPECT_EQ(render(reserved, run, fading), render(fresh, run, fading));
+}
+
+// A layer first needed in the middle of a run is allocated on that frame, tens of milliseconds at
+// full screen: the warm-up finds how deep the run nests them and the overlay reserves as many.
+TEST(RunWarmup, ViewReservedAsTheWarmUpSawPlaysItsRunWithoutANewLayer) {
+    // The birthday stage fades out over its last 0.6 s while its number's glint masks inside
+    // the fade.
+    Playback run;
+    run.scene = SceneID::numberedBirthday;
+    run.start = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+    const QSize pixels(384, 216);
+    RunWarmup::warm(run, pixels, 1);
+    const int depth = RunWarmup::layersNeeded(run.scene, pixels);
+    EXPECT_GE(depth, 2);
+    EXPECT_EQ(RunWarmup::layersNeeded(run.scene, QSize(385, 216)), 0) << "not warmed at that size";
+    PlaybackView view;
+    QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
+    view.reserveLayers(target, depth);
+    EXPECT_EQ(view.layersHeld(pixels), depth);
+    for (double t = 0; t < 8; t += 0.2)
+        view.render(run.frameAt(t), target);
+    EXPECT_EQ(view.layersHeld(pixels), depth);
 }
 
 TEST_P(ToyScene, ReduceMotionShowsTheFullPileStill) {

@@ -3,6 +3,7 @@
 #include "decorations/DisplaySnow.h"
 #include "decorations/HanukkahLamp.h"
 #include "scenes/PlaybackView.h"
+#include "scenes/RunWarmup.h"
 
 #include <QBackingStore>
 #include <QExposeEvent>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -269,8 +271,11 @@ private:
         const QSize pixels = (QSizeF(window->size()) * scale).toSize();
         if (image.size() != pixels) {
             image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            if (!lampView && playback.runLength)
-                view.reserveFadeLayer(image); // a timed run fades out at its end
+            // A timed run fades out at its end; the warm-up saw how deep its frames nest layers.
+            if (!lampView)
+                view.reserveLayers(image,
+                                   std::max(playback.runLength ? 1 : 0,
+                                            RunWarmup::layersNeeded(playback.scene, pixels)));
         }
         const double elapsed = desktop->elapsed();
         if (lampView) {

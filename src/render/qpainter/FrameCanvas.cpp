@@ -17,4 +17,8 @@ void FrameCanvas::end() {
     backend->end();
 }
 
+int FrameCanvas::layersHeld(QSize size) const {
+    return backend->layersHeld(size);
+}
+
 } // namespace jubrix

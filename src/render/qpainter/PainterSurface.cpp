@@ -532,6 +532,12 @@ void PainterSurface::end() {
     d->drawing = false;
 }
 
+int PainterSurface::layersHeld(QSize size) const {
+    std::lock_guard lock(d->poolMutex);
+    return int(std::count_if(d->pool.begin(), d->pool.end(),
+                             [&](const auto& p) { return p->image.size() == size; }));
+}
+
 QSize PainterSurface::pixelSize() const {
     return d->size;
 }

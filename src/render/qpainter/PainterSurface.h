@@ -28,6 +28,9 @@ public:
     // Finishes drawing (flushes the painter); the target is complete afterwards.
     void end();
 
+    // Layers of `size` held for reuse (a frame nesting n layers deep holds n).
+    int layersHeld(QSize size) const;
+
     QSize pixelSize() const override;
     void fill(const SurfaceState& state, const Path& path, const Shading& shading,
               FillStyle style) override;
