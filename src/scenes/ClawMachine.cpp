@@ -5,6 +5,7 @@
 #include "render/Turntable.h"
 #include "scenes/Maxxing.h"
 #include "scenes/SceneFamilies.h"
+#include "scenes/StillPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,23 @@ void ClawMachine::clawMachine(Surface context) const {
     const double haul = smoothstep((t - 5.75) / 1.82);
     if (haul >= 1)
         return;
-    context.translateBy(0, -1.36 * h * haul);
-
     // The pile itself never bursts: the claw carries it off instead.
     Maxxing pile{*this};
     pile.t = std::min(t, 5.68);
-    pile.maxxing(context, MaxxingToy::plush, 0, true);
+    auto drawPile = [&](Surface& s) { pile.maxxing(s, MaxxingToy::plush, 0, true); };
+    const Affine held = context.transform();
+    if (haul > 0 && held.b == 0 && held.c == 0 && held.d > 0) {
+        // Carried off whole: the pile is lifted by whole device pixels, so its still picture is
+        // copied up pixel for pixel instead of every toy being drawn again each frame. Only what
+        // can come into view is kept: the canvas and the toys' reach below its bottom edge.
+        context.translateBy(0, -std::round(1.36 * h * haul * held.d) / held.d);
+        const QRectF reach(0, 0, w, h + pile.spriteDiameter(MaxxingToy::plush));
+        drawStill(context, {}, QStringLiteral("claw pile|%1|%2").arg(w).arg(h), reach, drawPile,
+                  held);
+    } else {
+        context.translateBy(0, -1.36 * h * haul);
+        drawPile(context);
+    }
 
     const double g = smoothstep((t - 2.68) / 2.05);
     const double k = smoothstep((t - 4.72) / 0.72);

@@ -13,6 +13,7 @@
 #include "scenes/PopcornPremiere.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/RunWarmup.h"
+#include "scenes/StillPicture.h"
 #include "scenes/VibeMaxxing.h"
 #include "services/RenderCaches.h"
 #include "support/Pixels.h"
@@ -634,13 +635,13 @@ TEST(ClawMachine, ClawComesDownGripsAndHaulsTheScreenAway) {
         {2.68, {0.72 * w, -0.2 * h}},
         {4.73, {0.53 * w, 0.29 * h}},
         {5.75, {0.53 * w, 0.29 * h}},
-        // Half-way through the haul the whole picture has risen by 0.68 h.
+        // Half-way through the haul the whole picture has risen by 0.68 h (to the whole pixel).
         {5.75 + 0.91, {0.53 * w, 0.29 * h - 0.68 * h}},
     };
     for (const Case& c : cases) {
         const QPointF p = pivot(c.t);
         EXPECT_NEAR(p.x(), c.at.x(), 1e-6) << c.t;
-        EXPECT_NEAR(p.y(), c.at.y(), 1e-6) << c.t;
+        EXPECT_NEAR(p.y(), c.at.y(), 0.5) << c.t;
     }
 
     RecordingSurface rec(QSize(960, 540));
@@ -659,6 +660,20 @@ TEST(ClawMachine, ClawComesDownGripsAndHaulsTheScreenAway) {
         EXPECT_NEAR(left.width(), right.width(), 1e-6);
         EXPECT_NEAR(left.height(), right.height(), 1e-6);
         EXPECT_NEAR(left.height(), 0.76 * m, 1e-6) << "tips 0.76 m below the pivot";
+    }
+}
+
+TEST(ClawMachine, HauledPileCopiedFromItsPictureShowsWhatItsToysWould) {
+    // From the start of the haul to near its end, where the toys that lay below the canvas edge
+    // have come up into view.
+    for (double t : {5.76, 6.2, 6.66, 6.95}) {
+        auto draw = [&](Surface s) { frameAt<ClawMachine>(t).clawMachine(s); };
+        const QImage copied = picture(draw);
+        setStillPicturesEnabled(false);
+        const QImage drawn = picture(draw);
+        setStillPicturesEnabled(true);
+        ASSERT_GT(jubrix::testing::inkedPixels(drawn), 1000) << t;
+        EXPECT_LE(largestDifference(copied, drawn), 1) << t;
     }
 }
 
