@@ -211,8 +211,9 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
         const float width = cx1 - cx0;
         const __m128 height = _mm_set1_ps(float(d));
         __m128i carry = _mm_setzero_si128();
-        auto add = [&](int k, __m128 left) {
-            const __m128i q = _mm_cvtps_epi32(_mm_mul_ps(height, _mm_sub_ps(one4, left)));
+        // `right`: the part of d right of each column's left side, cumulative.
+        auto add = [&](int k, __m128 right) {
+            const __m128i q = _mm_cvtps_epi32(right);
             const __m128i before = _mm_or_si128(_mm_slli_si128(q, 4), carry);
             auto* group = reinterpret_cast<__m128i*>(row + k);
             _mm_storeu_si128(group,
@@ -221,16 +222,22 @@ void SmallFill::edge(float ax, float ay, float bx, float by) {
         };
         if (width < 1.0f / 64) {
             const __m128 mid = _mm_set1_ps(0.5f * (cx0 + cx1));
-            for (int k = x0i; k <= x1i; k += 4)
-                add(k, clamp01(_mm_sub_ps(mid, _mm_add_ps(_mm_set1_ps(float(k)), iota))));
+            for (int k = x0i; k <= x1i; k += 4) {
+                const __m128 left =
+                    clamp01(_mm_sub_ps(mid, _mm_add_ps(_mm_set1_ps(float(k)), iota)));
+                add(k, _mm_mul_ps(height, _mm_sub_ps(one4, left)));
+            }
         } else {
+            // d / width is taken once per row, off the chain of dependent steps each group
+            // waits on (it rounds differently from scaling the share, by a level on a pixel or
+            // so in a frame of thousands of pieces).
             const __m128 lo = _mm_set1_ps(cx0), hi = _mm_set1_ps(cx1);
-            const __m128 inv = _mm_set1_ps(1.0f / width);
+            const __m128 perWidth = _mm_set1_ps(float(d) / width);
             for (int k = x0i; k <= x1i; k += 4) {
                 const __m128 column = _mm_add_ps(_mm_set1_ps(float(k)), iota);
-                add(k, _mm_mul_ps(
-                           _mm_sub_ps(ramp4(_mm_sub_ps(hi, column)), ramp4(_mm_sub_ps(lo, column))),
-                           inv));
+                const __m128 swept =
+                    _mm_sub_ps(ramp4(_mm_sub_ps(hi, column)), ramp4(_mm_sub_ps(lo, column)));
+                add(k, _mm_sub_ps(height, _mm_mul_ps(swept, perWidth)));
             }
         }
 #else

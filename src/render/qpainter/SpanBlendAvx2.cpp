@@ -14,9 +14,11 @@ using avx2::alphaOf;
 using avx2::byteMul16;
 using avx2::mix16;
 
+// a * b / 255 rounded, per 16-bit channel: (t + (t >> 8)) >> 8 with t = a * b + 128 equals
+// t * 257 >> 16, one high multiply instead of two shifts and an add (t stays below 2^16).
 inline __m256i mul255x16(__m256i a, __m256i b) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
 inline __m256i between(__m256i x, int lo, int hi) { // lo <= x <= hi

@@ -9,9 +9,11 @@ namespace jubrix::raster {
 
 namespace {
 
+// a * b / 255 rounded, per 16-bit channel: (t + (t >> 8)) >> 8 with t = a * b + 128 equals
+// t * 257 >> 16, one high multiply instead of two shifts and an add (t stays below 2^16).
 inline __m128i mul255x16(__m128i a, __m128i b) {
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 
 inline __m128i alphaOf(__m128i p16) {
