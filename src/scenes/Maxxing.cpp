@@ -7,6 +7,7 @@
 #include "render/ToyPile.h"
 #include "render/Turntable.h"
 #include "scenes/MaxxingCover.h"
+#include "scenes/PieceStamps.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
@@ -258,8 +259,26 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h),
                          shiftable};
-    drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
-                    resting, addToCover, drawPiece, cover, !(u > 0) || !covering, covering);
+    // Fading out at rest (a stage's last moments), the pieces are blended from what each sampled
+    // once instead of being sampled again.
+    std::size_t stamped = 0;
+    if (shiftable && context.opacity() < 1) {
+        while (stamped < pieces.size() && resting(stamped))
+            ++stamped;
+        auto boxOf = [&](std::size_t n) {
+            const Placed& piece = at(n);
+            return piece.image ? PileCover::deviceBox(piece.m, piece.rect) : QRect();
+        };
+        auto whole = [&](Surface& surface, std::size_t n) { drawPiece(surface, n, 0); };
+        if (stamped < minimumResting || !drawStamped(context, key, stamped, boxOf, whole))
+            stamped = 0;
+    }
+    if (stamped > 0)
+        for (std::size_t n = stamped; n < pieces.size(); ++n)
+            drawPiece(context, n, 0);
+    else
+        drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
+                        resting, addToCover, drawPiece, cover, !(u > 0) || !covering, covering);
     context.setTransform(base);
 
     if (u >= 0 && u < 0.58) {
