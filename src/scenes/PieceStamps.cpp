@@ -24,8 +24,8 @@ struct StampSet {
     RestingKey key;
     QSize canvas;
     std::vector<Stamp> stamps;
-    // One block for every stamp of the run, kept for the next run: fresh memory costs a page
-    // fault every few stamps, which took longer than sampling them.
+    // One block for every stamp of the run: a buffer per stamp took longer to allocate and
+    // fault in than sampling the stamps.
     std::unique_ptr<std::uint32_t[]> pixels;
     std::int64_t capacity = 0; // pixels
     bool tooLarge = false;     // the run's stamps do not fit the budget: its pieces are sampled
@@ -40,8 +40,9 @@ struct StampSet {
 };
 
 QMutex mutex;
-// A playing overlay and a preview beside it.
-std::array<StampSet, 2> sets;
+// An overlay per screen and a preview beside them. A run's sets all stay until it ends (the
+// caches are trimmed then): a screen that took another's set would make it again every frame.
+std::array<StampSet, 4> sets;
 std::uint64_t clock = 0;
 
 std::atomic<bool> enabled{true};
@@ -99,10 +100,13 @@ bool drawStamped(Surface& context, const RestingKey& key, std::size_t count, Pie
         if (s.used > 0 && s.key == key && s.canvas == size)
             set = &s;
     if (!set) {
-        set =
-            &*std::min_element(sets.begin(), sets.end(), [](const StampSet& a, const StampSet& b) {
-                return a.used < b.used;
-            });
+        for (StampSet& s : sets)
+            if (s.used == 0 && (!set || s.capacity > set->capacity))
+                set = &s;
+        if (!set) // more canvases than sets: the least recently used gives way
+            set = &*std::min_element(
+                sets.begin(), sets.end(),
+                [](const StampSet& a, const StampSet& b) { return a.used < b.used; });
         set->startOver(key, size);
     }
     set->used = ++clock;

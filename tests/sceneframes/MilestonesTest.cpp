@@ -453,14 +453,14 @@ TEST(CashPile, FadingPileFromStampsShowsWhatSamplingWould) {
         {"on a stage moved by whole pixels", 7.5, 0.6, {3, -2}},
         {"last pieces still settling", 4.5, 0.7, {}},
     };
-    auto pile = [](double t, double opacity, QPointF shift, bool stamps) {
-        QImage img(480, 270, QImage::Format_ARGB32_Premultiplied);
+    auto pile = [](double t, double opacity, QPointF shift, bool stamps, double scale = 0.5) {
+        QImage img(int(960 * scale), int(540 * scale), QImage::Format_ARGB32_Premultiplied);
         FrameCanvas canvas;
         SurfaceEnvironment environment;
         Surface root = canvas.begin(img, &environment);
         // Over something, so that what each translucent piece lets through shows.
-        root.fill(Path::rect(QRectF(0, 0, 480, 270)), Color::rgb255(40, 90, 160));
-        root.setTransform(Affine::translation(shift.x(), shift.y()) * Affine::scale(0.5, 0.5));
+        root.fill(Path::rect(QRectF(img.rect())), Color::rgb255(40, 90, 160));
+        root.setTransform(Affine::translation(shift.x(), shift.y()) * Affine::scale(scale, scale));
         root.multiplyOpacity(opacity);
         Maxxing m;
         m.w = 960;
@@ -483,6 +483,14 @@ TEST(CashPile, FadingPileFromStampsShowsWhatSamplingWould) {
         const auto diff = jubrix::testing::difference(stamped, sampled);
         EXPECT_EQ(diff.most, 0) << c.what << ": mean " << diff.mean;
     }
+    // Screens of two sizes fading at once each keep their own stamps.
+    RenderCaches::trim();
+    for (int round = 0; round < 2; ++round)
+        for (double scale : {0.5, 0.3}) {
+            const QImage stamped = pile(7.5, 0.4, {}, true, scale);
+            const QImage sampled = pile(7.5, 0.4, {}, false, scale);
+            EXPECT_EQ(jubrix::testing::difference(stamped, sampled).most, 0) << scale;
+        }
 }
 
 TEST(StageScenes, RevenueFadeFromStampsShowsWhatSamplingWould) {
