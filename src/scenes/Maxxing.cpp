@@ -233,23 +233,6 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
             return;
         into.add(n, direct, piece.m, piece.source, piece.rect, piece.solid, piece.shape);
     };
-    auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
-        const Placed& piece = at(n);
-        if (!piece.image)
-            return;
-        if (shiftable) {
-            // Into a picture under its own transform, or onto the canvas; either is left as it
-            // was, so that the next piece can tell which.
-            const Affine outer = surface.transform();
-            surface.setTransform(outer == base ? piece.m : outer * piece.local);
-            surface.draw(*piece.image, piece.source, piece.rect);
-            surface.setTransform(outer);
-            return;
-        }
-        surface.setTransform(piece.m);
-        surface.draw(*piece.image, piece.source, piece.rect);
-    };
-
     // In pile order; the resting runs at the start of the grid and of the loose heap come as
     // pictures.
     const RestingKey key{int(toy),
@@ -259,6 +242,32 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h),
                          shiftable};
+    auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
+        const Placed& piece = at(n);
+        if (!piece.image)
+            return;
+        if (shiftable) {
+            // Into a picture under its own transform, or onto the canvas; either is left as it
+            // was, so that the next piece can tell which.
+            const Affine outer = surface.transform();
+            // Resting beyond the pictures' runs (after a piece still falling), a piece comes from
+            // its stamp once the run has them. Only draws small enough to be sampled by us
+            // whether clipped or not: a stamp holds the whole draw.
+            if (outer == base && resting(n)) {
+                const QRect box = PileCover::deviceBox(piece.m, piece.rect);
+                if (qint64(box.width()) * box.height() <= 256 * 256 &&
+                    drawFromStamp(surface, key, n))
+                    return;
+            }
+            surface.setTransform(outer == base ? piece.m : outer * piece.local);
+            surface.draw(*piece.image, piece.source, piece.rect);
+            surface.setTransform(outer);
+            return;
+        }
+        surface.setTransform(piece.m);
+        surface.draw(*piece.image, piece.source, piece.rect);
+    };
+
     // Fading out at rest (a stage's last moments), the pieces are blended from what each sampled
     // once instead of being sampled again.
     std::size_t stamped = 0;

@@ -47,6 +47,10 @@ std::uint64_t clock = 0;
 
 std::atomic<bool> enabled{true};
 
+// Set while this thread makes stamps: a piece drawn into its stamp at the canvas's corner looks
+// like a draw onto the canvas, and must be sampled.
+thread_local bool making = false;
+
 std::int64_t heldBytes() {
     std::int64_t sum = 0;
     for (const StampSet& s : sets)
@@ -138,6 +142,7 @@ bool drawStamped(Surface& context, const RestingKey& key, std::size_t count, Pie
         }
         FrameCanvas painter;
         const SurfaceEnvironment environment = context.environment();
+        making = true;
         set->stamps.resize(count);
         std::uint32_t* next = set->pixels.get();
         for (std::size_t n = 0; n < count; ++n) {
@@ -156,6 +161,7 @@ bool drawStamped(Surface& context, const RestingKey& key, std::size_t count, Pie
             draw(routine, surface, n);
             painter.end();
         }
+        making = false;
     }
 
     const auto factor = std::uint32_t(std::clamp(state.opacity, 0.0, 1.0) * 255 + 0.5);
@@ -170,6 +176,31 @@ bool drawStamped(Surface& context, const RestingKey& key, std::size_t count, Pie
             device.draw(Image(stamp.image), QRectF(QPointF(stamp.at), QSizeF(stamp.image.size())));
     }
     return true;
+}
+
+bool drawFromStamp(Surface& context, const RestingKey& key, std::size_t n) {
+    const SurfaceState& state = context.state();
+    const QSize size = context.pixelSize();
+    if (making || !enabled || !key.shiftable || !(state.opacity > 0) ||
+        state.blend != BlendMode::normal || state.filterCount > 0 || state.hasClipPath ||
+        !state.clipMask.isNull() || size.isEmpty() || context.isNull())
+        return false;
+    QMutexLocker lock(&mutex);
+    for (StampSet& set : sets) {
+        if (set.used == 0 || set.tooLarge || !(set.key == key) || set.canvas != size ||
+            n >= set.stamps.size())
+            continue;
+        set.used = ++clock;
+        const Stamp& stamp = set.stamps[n];
+        if (stamp.image.isNull()) // nothing of it on the canvas
+            return true;
+        Surface device = context;
+        device.setTransform(Affine());
+        device.setOpacity(blitOpacity(state.opacity));
+        device.draw(Image(stamp.image), QRectF(QPointF(stamp.at), QSizeF(stamp.image.size())));
+        return true;
+    }
+    return false;
 }
 
 } // namespace jubrix

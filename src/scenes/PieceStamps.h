@@ -37,6 +37,11 @@ bool drawStamped(Surface& context, const RestingKey& key, std::size_t count, Box
         [](void* f, Surface& s, std::size_t n) { (*static_cast<Both*>(f)->draw)(s, n); }, &both);
 }
 
+// Draws piece n onto `context` from its stamp, when a fading run has made one for the key: a piece
+// at rest samples the same pixels whenever it is drawn, whatever part a clip rectangle lets
+// through. False when there is none, or when the context blends, filters or masks.
+bool drawFromStamp(Surface& context, const RestingKey& key, std::size_t n);
+
 // Off, every piece is sampled again: tests compare the two ways.
 void setPieceStampsEnabled(bool on);
 

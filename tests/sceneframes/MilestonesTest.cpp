@@ -436,7 +436,8 @@ std::int64_t stampBytes() {
 
 TEST(CashPile, FadingPileFromStampsShowsWhatSamplingWould) {
     // As the revenue stage fades, every cash bundle is drawn at the fade's opacity, each over the
-    // ones below. Blended from the pixels each sampled once, they must give exactly what sampling
+    // ones below; while the pile fills, pieces at rest behind a falling one are drawn by
+    // themselves. Blended from the pixels each sampled once, they must give exactly what sampling
     // them again gives, at any opacity (the blit's and the sampler's opacity scales differ), on a
     // moved stage, and with pieces still settling drawn over the stamped ones.
     struct Case {
@@ -452,6 +453,10 @@ TEST(CashPile, FadingPileFromStampsShowsWhatSamplingWould) {
         {"resting, below a level", 7.5, 0.001, {}},
         {"on a stage moved by whole pixels", 7.5, 0.6, {3, -2}},
         {"last pieces still settling", 4.5, 0.7, {}},
+        // Filling: pieces at rest behind one still falling are drawn by themselves, from their
+        // stamps, cut into the bands the pieces above leave showing.
+        {"filling", 2.5, 1, {}},
+        {"filling, faded", 2.5, 0.6, {}},
     };
     auto pile = [](double t, double opacity, QPointF shift, bool stamps, double scale = 0.5) {
         QImage img(int(960 * scale), int(540 * scale), QImage::Format_ARGB32_Premultiplied);
@@ -474,12 +479,12 @@ TEST(CashPile, FadingPileFromStampsShowsWhatSamplingWould) {
     };
     for (const Case& c : cases) {
         RenderCaches::trim();
-        pile(c.t, 0.9, c.shift, true); // stamps made on an earlier frame of the fade
+        pile(7.5, 0.9, c.shift, true); // stamps made on a fading frame, as a run warms up
         ASSERT_GT(stampBytes(), 480 * 270 * 4) << c.what;
         const QImage stamped = pile(c.t, c.opacity, c.shift, true);
         const QImage sampled = pile(c.t, c.opacity, c.shift, false);
-        const QImage opaque = pile(c.t, 1, c.shift, false);
-        EXPECT_NE(sampled, opaque) << c.what;
+        if (c.opacity < 1)
+            EXPECT_NE(sampled, pile(c.t, 1, c.shift, false)) << c.what;
         const auto diff = jubrix::testing::difference(stamped, sampled);
         EXPECT_EQ(diff.most, 0) << c.what << ": mean " << diff.mean;
     }
