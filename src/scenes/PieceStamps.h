@@ -4,7 +4,8 @@
 // picture of the whole run at the opacity gives that. What each piece samples does not change,
 // though: it is kept once per piece (a stamp, the piece drawn over clear in its device box) and
 // every frame blends the stamps in order, pixel for pixel, at the opacity, which costs a fraction
-// of filtering the sprites again.
+// of filtering the sprites again. Once made, a stamp also serves its piece at rest on any other
+// frame of the run where it is drawn by itself.
 
 #include "render/Surface.h"
 #include "scenes/RestingPicture.h"

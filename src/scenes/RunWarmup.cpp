@@ -25,7 +25,8 @@ std::vector<double> times(const Playback& p) {
         for (double e : {0.001, 0.02, 0.05, 0.1, 0.2, 0.3})
             out.push_back(NewYearCountdown::midnight + e);
     // As the revenue stage fades out, its cash pile is blended from stamps of its pieces, made on
-    // the first frame that fades (a few hundred sprite draws): that frame too.
+    // the first frame that fades (a few hundred sprite draws): that frame too. Made ahead, the
+    // stamps also serve the pieces at rest while the pile fills.
     if (p.scene == SceneID::revenue) {
         const double fading =
             Milestones::sceneTime(p.scene, Milestones::storyEnd - Milestones::curtainFade / 2);
