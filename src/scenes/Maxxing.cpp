@@ -7,6 +7,7 @@
 #include "render/ToyPile.h"
 #include "render/Turntable.h"
 #include "scenes/MaxxingCover.h"
+#include "scenes/PieceStamps.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneFamilies.h"
 
@@ -234,23 +235,6 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
             return;
         into.add(n, direct, piece.m, piece.source, piece.rect, piece.solid, piece.shape);
     };
-    auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
-        const Placed& piece = at(n);
-        if (!piece.image)
-            return;
-        if (shiftable) {
-            // Into a picture under its own transform, or onto the canvas; either is left as it
-            // was, so that the next piece can tell which.
-            const Affine outer = surface.transform();
-            surface.setTransform(outer == base ? piece.m : outer * piece.local);
-            surface.draw(*piece.image, piece.source, piece.rect);
-            surface.setTransform(outer);
-            return;
-        }
-        surface.setTransform(piece.m);
-        surface.draw(*piece.image, piece.source, piece.rect);
-    };
-
     // In pile order; the resting runs at the start of the grid and of the loose heap come as
     // pictures.
     const RestingKey key{int(toy),
@@ -260,8 +244,52 @@ void Maxxing::maxxing(Surface context, MaxxingToy toy, double entryDelay, bool b
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(turntable.get())),
                          QSizeF(w, h),
                          shiftable};
-    drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
-                    resting, addToCover, drawPiece, cover, !(u > 0) || !covering, covering);
+    auto drawPiece = [&](Surface& surface, std::size_t n, std::size_t) {
+        const Placed& piece = at(n);
+        if (!piece.image)
+            return;
+        if (shiftable) {
+            // Into a picture under its own transform, or onto the canvas; either is left as it
+            // was, so that the next piece can tell which.
+            const Affine outer = surface.transform();
+            // Resting beyond the pictures' runs (after a piece still falling), a piece comes from
+            // its stamp once the run has them. Only draws small enough to be sampled by us
+            // whether clipped or not: a stamp holds the whole draw.
+            if (outer == base && resting(n)) {
+                const QRect box = PileCover::deviceBox(piece.m, piece.rect);
+                if (qint64(box.width()) * box.height() <= 256 * 256 &&
+                    drawFromStamp(surface, key, n))
+                    return;
+            }
+            surface.setTransform(outer == base ? piece.m : outer * piece.local);
+            surface.draw(*piece.image, piece.source, piece.rect);
+            surface.setTransform(outer);
+            return;
+        }
+        surface.setTransform(piece.m);
+        surface.draw(*piece.image, piece.source, piece.rect);
+    };
+
+    // Fading out at rest (a stage's last moments), the pieces are blended from what each sampled
+    // once instead of being sampled again.
+    std::size_t stamped = 0;
+    if (shiftable && context.opacity() < 1) {
+        while (stamped < pieces.size() && resting(stamped))
+            ++stamped;
+        auto boxOf = [&](std::size_t n) {
+            const Placed& piece = at(n);
+            return piece.image ? PileCover::deviceBox(piece.m, piece.rect) : QRect();
+        };
+        auto whole = [&](Surface& surface, std::size_t n) { drawPiece(surface, n, 0); };
+        if (stamped < minimumResting || !drawStamped(context, key, stamped, boxOf, whole))
+            stamped = 0;
+    }
+    if (stamped > 0)
+        for (std::size_t n = stamped; n < pieces.size(); ++n)
+            drawPiece(context, n, 0);
+    else
+        drawCoveredPile(context, key, pieces.size(), std::size_t(std::max(pile->gridCount, 0)), 1,
+                        resting, addToCover, drawPiece, cover, !(u > 0) || !covering, covering);
     context.setTransform(base);
 
     if (u >= 0 && u < 0.58) {

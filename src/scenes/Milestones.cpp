@@ -64,6 +64,11 @@ double Milestones::storyTime(SceneID scene, double t) {
     return d > 0 ? 8 * t / d : t;
 }
 
+double Milestones::sceneTime(SceneID scene, double s) {
+    const double d = duration(scene).value_or(8);
+    return d > 0 ? s * d / 8 : s;
+}
+
 void Milestones::milestone(Surface context, SceneID scene, std::optional<int> number,
                            const RevenueAmount& revenue, const MilestoneCaption& caption,
                            int pileSeed, bool reduceMotion) const {
@@ -93,7 +98,7 @@ void Milestones::milestone(Surface context, SceneID scene, std::optional<int> nu
     }
 
     Surface curtain = context;
-    curtain.multiplyOpacity(std::min((storyEnd - s) / 0.45, 1.0));
+    curtain.multiplyOpacity(std::min((storyEnd - s) / curtainFade, 1.0));
     const StageCurtain stageCurtain{story};
     // Hanging still and opaque with nothing between them, the curtain and the landed bank are one
     // picture.

@@ -18,8 +18,14 @@ struct Milestones : FestivalArt {
     // Nothing of the composition is drawn from this story time on.
     static constexpr double storyEnd = 7.94;
 
+    // The curtain, with the revenue stage's cash pile, fades out over this much story time before
+    // the end.
+    static constexpr double curtainFade = 0.45;
+
     // Story time s = 8 t / the scene's duration.
     static double storyTime(SceneID scene, double t);
+    // Scene seconds at story time s.
+    static double sceneTime(SceneID scene, double s);
 
     void milestone(Surface context, SceneID scene, std::optional<int> number,
                    const RevenueAmount& revenue, const MilestoneCaption& caption, int pileSeed,

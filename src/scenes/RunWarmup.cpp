@@ -1,5 +1,6 @@
 #include "scenes/RunWarmup.h"
 
+#include "scenes/Milestones.h"
 #include "scenes/NewYearCountdown.h"
 #include "scenes/PlaybackView.h"
 
@@ -26,6 +27,15 @@ std::vector<double> times(const Playback& p) {
         (!length || *length > NewYearCountdown::midnight))
         for (double e : {0.001, 0.02, 0.05, 0.1, 0.2, 0.3})
             out.push_back(NewYearCountdown::midnight + e);
+    // As the revenue stage fades out, its cash pile is blended from stamps of its pieces, made on
+    // the first frame that fades (a few hundred sprite draws): that frame too. Made ahead, the
+    // stamps also serve the pieces at rest while the pile fills.
+    if (p.scene == SceneID::revenue) {
+        const double fading =
+            Milestones::sceneTime(p.scene, Milestones::storyEnd - Milestones::curtainFade / 2);
+        if (!length || fading < *length)
+            out.push_back(fading);
+    }
     if (!length || !(*length > 0)) {
         out.push_back(1.0);
         return out;

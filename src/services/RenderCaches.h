@@ -28,6 +28,9 @@ struct CacheBudgets {
     std::int64_t greyImages = 4 * MiB; // grey copies of small artwork samples (ribbons)
     std::int64_t drawnTiles = 1 * MiB; // where pictures drawn from clear hold anything
     std::int64_t sound = 192 * MiB;
+    // Each resting piece of a fading pile as it samples: the revenue stage's cash pile takes
+    // about 27 MiB at 1920x1080 and 110 MiB at 3840x2160.
+    std::int64_t stamps = 128 * MiB;
 };
 
 namespace RenderCaches {

@@ -12,11 +12,13 @@
 #include "scenes/Maxxing.h"
 #include "scenes/NumberCelebrations.h"
 #include "scenes/PieceGroups.h"
+#include "scenes/PieceStamps.h"
 #include "scenes/PlaybackView.h"
 #include "scenes/RestingPicture.h"
 #include "scenes/SceneRegistry.h"
 #include "scenes/StageCurtain.h"
 #include "scenes/StillPicture.h"
+#include "services/RenderCaches.h"
 #include "support/Pixels.h"
 
 #include <gtest/gtest.h>
@@ -70,15 +72,15 @@ TEST(StageScenes, FramesAreDeterministicAndDrawWhenTheyShould) {
         double t;
         bool ink;
     } cases[] = {
-        {SceneID::revenue, 0.1, true},         {SceneID::revenue, 4.5, true},
-        {SceneID::revenue, 7.95, false},       {SceneID::promotion, 3, true},
-        {SceneID::promotion, 6.96, false},     {SceneID::followers, 10, true},
-        {SceneID::followers, 13.9, false},     {SceneID::winner, 2.5, true},
-        {SceneID::anniversary, 3, true},       {SceneID::numberedBirthday, 5.5, true},
-        {SceneID::birthdayVibe, 9, true},      {SceneID::birthdayBlast, 4, true},
-        {SceneID::foilCountdown, 1, true},     {SceneID::foilCountdown, 8.6, true},
-        {SceneID::fluffyCountdown, 7.5, true}, {SceneID::golden2027, 0, false},
-        {SceneID::golden2027, 4, true},
+        {SceneID::revenue, 0.1, true},          {SceneID::revenue, 4.5, true},
+        {SceneID::revenue, 7.95, false},        {SceneID::revenue, 7.7, true},
+        {SceneID::promotion, 3, true},          {SceneID::promotion, 6.96, false},
+        {SceneID::followers, 10, true},         {SceneID::followers, 13.9, false},
+        {SceneID::winner, 2.5, true},           {SceneID::anniversary, 3, true},
+        {SceneID::numberedBirthday, 5.5, true}, {SceneID::birthdayVibe, 9, true},
+        {SceneID::birthdayBlast, 4, true},      {SceneID::foilCountdown, 1, true},
+        {SceneID::foilCountdown, 8.6, true},    {SceneID::fluffyCountdown, 7.5, true},
+        {SceneID::golden2027, 0, false},        {SceneID::golden2027, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(rawValue(c.scene).toStdString() + " at " + std::to_string(c.t));
@@ -422,6 +424,94 @@ TEST(CashPile, PicturesFollowTheShakenStage) {
         const QImage direct = pile(c.t, c.shake, false);
         ASSERT_GT(jubrix::testing::inkedPixels(direct), 480 * 270 / 2) << c.what;
         EXPECT_LE(jubrix::testing::difference(shaken, direct).most, 1) << c.what;
+    }
+}
+
+std::int64_t stampBytes() {
+    for (const RenderCaches::Report& r : RenderCaches::report())
+        if (r.name == QStringLiteral("piece stamps"))
+            return r.cost;
+    return 0;
+}
+
+TEST(CashPile, FadingPileFromStampsShowsWhatSamplingWould) {
+    // As the revenue stage fades, every cash bundle is drawn at the fade's opacity, each over the
+    // ones below; while the pile fills, pieces at rest behind a falling one are drawn by
+    // themselves. Blended from the pixels each sampled once, they must give exactly what sampling
+    // them again gives, at any opacity (the blit's and the sampler's opacity scales differ), on a
+    // moved stage, and with pieces still settling drawn over the stamped ones.
+    struct Case {
+        const char* what;
+        double t; // pile time
+        double opacity;
+        QPointF shift; // device pixels
+    } cases[] = {
+        {"resting, nearly opaque", 7.5, 0.999, {}},
+        {"resting, half faded", 7.5, 0.5, {}},
+        {"resting, faint", 7.5, 0.1, {}},
+        {"resting, at the faintest level", 7.5, 0.003, {}},
+        {"resting, below a level", 7.5, 0.001, {}},
+        {"on a stage moved by whole pixels", 7.5, 0.6, {3, -2}},
+        {"last pieces still settling", 4.5, 0.7, {}},
+        // Filling: pieces at rest behind one still falling are drawn by themselves, from their
+        // stamps, cut into the bands the pieces above leave showing.
+        {"filling", 2.5, 1, {}},
+        {"filling, faded", 2.5, 0.6, {}},
+    };
+    auto pile = [](double t, double opacity, QPointF shift, bool stamps, double scale = 0.5) {
+        QImage img(int(960 * scale), int(540 * scale), QImage::Format_ARGB32_Premultiplied);
+        FrameCanvas canvas;
+        SurfaceEnvironment environment;
+        Surface root = canvas.begin(img, &environment);
+        // Over something, so that what each translucent piece lets through shows.
+        root.fill(Path::rect(QRectF(img.rect())), Color::rgb255(40, 90, 160));
+        root.setTransform(Affine::translation(shift.x(), shift.y()) * Affine::scale(scale, scale));
+        root.multiplyOpacity(opacity);
+        Maxxing m;
+        m.w = 960;
+        m.h = 540;
+        m.t = t;
+        setPieceStampsEnabled(stamps);
+        m.maxxing(root, MaxxingToy::cash, 0, false, true);
+        setPieceStampsEnabled(true);
+        canvas.end();
+        return img;
+    };
+    for (const Case& c : cases) {
+        RenderCaches::trim();
+        pile(7.5, 0.9, c.shift, true); // stamps made on a fading frame, as a run warms up
+        ASSERT_GT(stampBytes(), 480 * 270 * 4) << c.what;
+        const QImage stamped = pile(c.t, c.opacity, c.shift, true);
+        const QImage sampled = pile(c.t, c.opacity, c.shift, false);
+        if (c.opacity < 1)
+            EXPECT_NE(sampled, pile(c.t, 1, c.shift, false)) << c.what;
+        const auto diff = jubrix::testing::difference(stamped, sampled);
+        EXPECT_EQ(diff.most, 0) << c.what << ": mean " << diff.mean;
+    }
+    // Screens of two sizes fading at once each keep their own stamps.
+    RenderCaches::trim();
+    for (int round = 0; round < 2; ++round)
+        for (double scale : {0.5, 0.3}) {
+            const QImage stamped = pile(7.5, 0.4, {}, true, scale);
+            const QImage sampled = pile(7.5, 0.4, {}, false, scale);
+            EXPECT_EQ(jubrix::testing::difference(stamped, sampled).most, 0) << scale;
+        }
+}
+
+TEST(StageScenes, RevenueFadeFromStampsShowsWhatSamplingWould) {
+    // The whole stage as it fades out, played with the stamps and drawn without them.
+    const Playback run = runOf(SceneID::revenue);
+    PlaybackView playing;
+    for (double t = 7.0; t < 7.4; t += 0.2)
+        frameOf(run, t, playing, QSize(640, 360));
+    for (double t : {7.5, 7.7, 7.9}) {
+        const QImage played = frameOf(run, t, playing, QSize(640, 360));
+        setPieceStampsEnabled(false);
+        PlaybackView direct;
+        const QImage sampled = frameOf(run, t, direct, QSize(640, 360));
+        setPieceStampsEnabled(true);
+        ASSERT_TRUE(hasInk(sampled)) << t;
+        EXPECT_EQ(jubrix::testing::difference(played, sampled).most, 0) << t;
     }
 }
 
