@@ -1,5 +1,6 @@
 #include "render/qpainter/SmallImage.h"
 
+#include "render/qpainter/ShrunkImage.h"
 #include "render/qpainter/SpanBlend.h"
 #include "render/qpainter/UprightRows.h"
 
@@ -17,8 +18,12 @@ std::int64_t walkedPixels() {
     return walked;
 }
 
-std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
+std::optional<QRect> draw(QImage& target, const QImage& whole, const QRectF& wanted,
                           const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
+    // A draw shrunk past a smaller copy of the image samples that copy instead.
+    const auto shrunk = ShrunkImage::pick(whole, wanted, rect, m);
+    const QImage& image = shrunk ? shrunk->image : whole;
+    const QRectF& source = shrunk ? shrunk->source : wanted;
     if (image.format() != QImage::Format_ARGB32_Premultiplied ||
         target.format() != QImage::Format_ARGB32_Premultiplied)
         return std::nullopt;
@@ -48,7 +53,7 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         const bool copy =
             m.b == 0 && m.c == 0 && std::abs(ua - 1) < 1e-9 && std::abs(vd - 1) < 1e-9;
         const double step = std::max(std::hypot(ua, vb), std::hypot(uc, vd));
-        if (copy || step > maxLargeStep || raster::level() != raster::Level::avx2)
+        if ((!shrunk && (copy || step > maxLargeStep)) || raster::level() != raster::Level::avx2)
             return std::nullopt;
     }
 

@@ -1,0 +1,79 @@
+#pragma once
+// Smaller copies of images that are drawn shrunk. A bilinear filter shrinking an image by more than
+// its step reads texels far apart (slow: each lands on its own cache line) and skips over detail
+// (sparkle on moving edges). A draw shrunk by at least a level's factor samples the smallest copy
+// it still shrinks (never enlarges), which holds the skipped texels averaged in.
+//
+// Level k is the image at 2^(-k/2) of its size: level 1 averages the image's pixels over each
+// level texel's area, and every level past it is the one two before it halved (2x2 box). Levels
+// are made on first use and kept in one cache with a byte budget.
+
+#include "render/Surface.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QRectF>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace jubrix::ShrunkImage {
+
+// The smallest step (texels per device pixel, along the draw's shorter axis) that takes a level.
+inline constexpr double firstLevelStep = 1.4142135623730951;
+inline constexpr int maxLevel = 12;
+
+// Scale of level `k` against the image.
+double levelScale(int k);
+// The level a draw samples whose device pixel steps span `stepX` texels one way and `stepY` the
+// other (0: the image itself).
+int levelFor(double stepX, double stepY);
+
+// Premultiplied ARGB32 in and out. `halved` averages 2x2 blocks; `areaShrunk` averages the
+// pixels under each output texel's footprint, `scale` < 1. Past the image is transparent: an
+// odd-sized image's last texels average its edge with clear pixels, so a level covers exactly the
+// image scaled.
+QImage halved(const QImage& image);
+QImage areaShrunk(const QImage& image, double scale);
+
+struct Level {
+    QImage image;
+    QRectF source; // the draw's source rectangle in the level's texels
+};
+
+// Levels of images, least recently used first out once over `budget` bytes.
+class Cache {
+public:
+    explicit Cache(std::int64_t budget) : budget_(budget) {}
+    // Level `k` >= 1 of `image`, made (with the levels it comes from) when missing; nothing when it
+    // does not fit the budget.
+    std::optional<QImage> level(const QImage& image, int k);
+    std::int64_t bytes() const;
+    void clear();
+
+    // The cache every draw uses, registered with the program's caches.
+    static Cache& shared();
+
+private:
+    struct Entry {
+        qint64 key = 0;
+        int k = 0;
+        QImage image;
+        std::uint64_t used = 0;
+    };
+    std::optional<QImage> find(qint64 key, int k);
+    void keep(qint64 key, int k, const QImage& image);
+
+    mutable QMutex mutex_;
+    std::vector<Entry> entries_;
+    std::int64_t budget_;
+    std::int64_t bytes_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+// The level a draw of `source` of `image` into `rect` under `m` samples, or nothing when it does
+// not shrink past the first level, its source is not the whole image, or no level fits.
+std::optional<Level> pick(const QImage& image, const QRectF& source, const QRectF& rect,
+                          const Affine& m, Cache& cache = Cache::shared());
+
+} // namespace jubrix::ShrunkImage
