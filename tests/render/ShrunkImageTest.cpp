@@ -97,8 +97,8 @@ Difference compare(const QImage& a, const QImage& b) {
 } // namespace
 
 // Shrunk draws come out as the image averaged down to the drawn size and drawn at that size:
-// a tenth of a level apart on average, and a few levels at the worst pixel (the level is up to 1.4
-// times larger than the drawn size, so it keeps a little more detail than the average).
+// a tenth of a level apart on average, and a few levels at the worst pixel (the level is up to
+// twice the drawn size, so it keeps a little more detail than the average).
 TEST(ShrunkImage, ShrunkDrawsMatchTheImageAveragedDownToTheirSize) {
     LevelGuard guard;
     const QImage image = art();
@@ -187,7 +187,7 @@ TEST(ShrunkImage, FinePatternsAverageOutInsteadOfAliasing) {
 }
 
 // Levels made by hand: 2x2 averages rounded to nearest, an odd row or column averaged with clear
-// pixels past the edge, and an area average that keeps the image's total ink.
+// pixels past the edge.
 TEST(ShrunkImage, LevelsAverageTheirTexelsAndCountThePastTheEdgeAsClear) {
     QImage odd(3, 3, QImage::Format_ARGB32_Premultiplied);
     const QRgb rows[3][3] = {
@@ -204,31 +204,13 @@ TEST(ShrunkImage, LevelsAverageTheirTexelsAndCountThePastTheEdgeAsClear) {
     EXPECT_EQ(half.pixel(0, 1), qRgba(10, 10, 10, 10));
     EXPECT_EQ(half.pixel(1, 1), qRgba(64, 0, 0, 64));
 
+    // Levels past the first halve the one before.
     const QImage image = art();
-    for (double scale : {1 / std::sqrt(2.0), 0.5, 0.3}) {
-        const QImage shrunk = ShrunkImage::areaShrunk(image, scale);
-        EXPECT_EQ(shrunk.width(), int(std::ceil(image.width() * scale))) << scale;
-        EXPECT_EQ(shrunk.height(), int(std::ceil(image.height() * scale))) << scale;
-        auto ink = [](const QImage& img, int shift) {
-            double sum = 0;
-            for (int y = 0; y < img.height(); ++y)
-                for (int x = 0; x < img.width(); ++x)
-                    sum += (img.pixel(x, y) >> shift) & 0xff;
-            return sum;
-        };
-        for (int shift : {0, 24}) {
-            const double before = ink(image, shift) * scale * scale, after = ink(shrunk, shift);
-            EXPECT_NEAR(after, before, 0.5 * shrunk.width() * shrunk.height() + 1) << scale;
-        }
-        bool premultiplied = true;
-        for (int y = 0; y < shrunk.height(); ++y)
-            for (int x = 0; x < shrunk.width(); ++x) {
-                const QRgb p = shrunk.pixel(x, y);
-                premultiplied &=
-                    qRed(p) <= qAlpha(p) && qGreen(p) <= qAlpha(p) && qBlue(p) <= qAlpha(p);
-            }
-        EXPECT_TRUE(premultiplied) << scale;
-    }
+    ShrunkImage::Cache cache(64 << 20);
+    const auto quarter = cache.level(image, 2);
+    ASSERT_TRUE(quarter);
+    EXPECT_TRUE(*quarter == ShrunkImage::halved(ShrunkImage::halved(image)));
+    EXPECT_EQ(quarter->size(), QSize(83, 72));
 }
 
 // Which level a draw takes: the smallest it still shrinks, only for the whole image, and none
@@ -244,11 +226,12 @@ TEST(ShrunkImage, DrawsTakeTheSmallestLevelTheyStillShrinkWithinTheBudget) {
     } cases[] = {
         {"drawn at its size", Affine::rotation(0.3), whole, 0},
         {"shrunk a little", Affine::scale(0.8, 0.8), whole, 0},
-        {"shrunk by 1.5", Affine::scale(1 / 1.5, 1 / 1.5), whole, 1},
-        {"halved", Affine::scale(0.5, 0.5), whole, 2},
-        {"halved, turned", Affine::rotation(2.1) * Affine::scale(0.5, 0.5), whole, 2},
-        {"shrunk by 4.5", Affine::scale(1 / 4.5, 1 / 4.5), whole, 4},
-        {"squashed: the less shrunk axis decides", Affine::scale(0.2, 0.6), whole, 1},
+        {"shrunk by 1.9", Affine::scale(1 / 1.9, 1 / 1.9), whole, 0},
+        {"halved", Affine::scale(0.5, 0.5), whole, 1},
+        {"halved, turned", Affine::rotation(2.1) * Affine::scale(0.5, 0.5), whole, 1},
+        {"shrunk by 4.5", Affine::scale(1 / 4.5, 1 / 4.5), whole, 2},
+        {"shrunk by 8", Affine::scale(0.125, 0.125), whole, 3},
+        {"squashed: the less shrunk axis decides", Affine::scale(0.2, 0.4), whole, 1},
         {"squashed and turned, not shrunk across", Affine::rotation(-1.9) * Affine::scale(0.3, 1),
          whole, 0},
         {"part of the image", Affine::scale(0.25, 0.25), QRectF(10, 10, 100, 100), -1},
@@ -283,5 +266,5 @@ TEST(ShrunkImage, DrawsTakeTheSmallestLevelTheyStillShrinkWithinTheBudget) {
     EXPECT_EQ(tiny.bytes(), 0);
     // A level made again after being dropped is the same.
     const QImage again = *small.level(image, 1);
-    EXPECT_TRUE(again == ShrunkImage::areaShrunk(image, ShrunkImage::levelScale(1)));
+    EXPECT_TRUE(again == ShrunkImage::halved(image));
 }

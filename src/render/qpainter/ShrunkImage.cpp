@@ -8,14 +8,14 @@
 namespace jubrix::ShrunkImage {
 
 double levelScale(int k) {
-    return std::ldexp(k % 2 ? 1 / firstLevelStep : 1.0, -(k / 2));
+    return std::ldexp(1.0, -k);
 }
 
 int levelFor(double stepX, double stepY) {
     const double step = std::min(stepX, stepY);
     if (!(step >= firstLevelStep * (1 - 1e-9)))
         return 0;
-    return std::min(int(std::floor(2 * std::log2(step) + 1e-6)), maxLevel);
+    return std::min(int(std::floor(std::log2(step) + 1e-6)), maxLevel);
 }
 
 QImage halved(const QImage& image) {
@@ -39,79 +39,6 @@ QImage halved(const QImage& image) {
                 result |= (sum >> 2) << shift;
             }
             line[x] = result;
-        }
-    }
-    return out;
-}
-
-namespace {
-
-// Which input pixels cover output texel i of a shrink by `scale`, and by how much (the weights of
-// a whole texel sum to one).
-struct Taps {
-    std::vector<int> first;     // per output texel
-    std::vector<int> count;     // per output texel
-    std::vector<double> weight; // count[i] per output texel, in order
-};
-
-Taps taps(int inputs, int outputs, double scale) {
-    Taps t;
-    t.first.resize(outputs);
-    t.count.resize(outputs);
-    for (int i = 0; i < outputs; ++i) {
-        const double from = i / scale, to = (i + 1) / scale;
-        const int j0 = int(std::floor(from)), j1 = std::min(int(std::ceil(to)), inputs);
-        t.first[i] = j0;
-        t.count[i] = std::max(j1 - j0, 0);
-        for (int j = j0; j < j1; ++j)
-            t.weight.push_back((std::min(to, j + 1.0) - std::max(from, double(j))) * scale);
-    }
-    return t;
-}
-
-} // namespace
-
-QImage areaShrunk(const QImage& image, double scale) {
-    const int w = image.width(), h = image.height();
-    const int ow = std::max(int(std::ceil(w * scale - 1e-9)), 1);
-    const int oh = std::max(int(std::ceil(h * scale - 1e-9)), 1);
-    QImage out(ow, oh, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return out;
-    const Taps across = taps(w, ow, scale), down = taps(h, oh, scale);
-    // Across each input row first, then down the columns of that.
-    std::vector<double> rows(std::size_t(h) * ow * 4);
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
-        double* row = rows.data() + std::size_t(y) * ow * 4;
-        std::size_t tap = 0;
-        for (int x = 0; x < ow; ++x) {
-            double sum[4] = {0, 0, 0, 0};
-            for (int n = 0; n < across.count[x]; ++n, ++tap) {
-                const quint32 p = line[across.first[x] + n];
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += across.weight[tap] * ((p >> (8 * c)) & 0xff);
-            }
-            std::copy(sum, sum + 4, row + 4 * x);
-        }
-    }
-    std::size_t tap = 0;
-    for (int y = 0; y < oh; ++y) {
-        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
-        const std::size_t first = tap;
-        for (int x = 0; x < ow; ++x) {
-            double sum[4] = {0, 0, 0, 0};
-            tap = first;
-            for (int n = 0; n < down.count[y]; ++n, ++tap) {
-                const double* in = rows.data() + (std::size_t(down.first[y] + n) * ow + x) * 4;
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += down.weight[tap] * in[c];
-            }
-            // Rounding is monotonic, so a channel stays within its alpha.
-            quint32 p = 0;
-            for (int c = 0; c < 4; ++c)
-                p |= quint32(std::clamp(int(std::lround(sum[c])), 0, 255)) << (8 * c);
-            line[x] = p;
         }
     }
     return out;
@@ -155,11 +82,9 @@ std::optional<QImage> Cache::level(const QImage& image, int k) {
         return found;
     QImage made;
     if (k == 1) {
-        made = areaShrunk(image, levelScale(1));
-    } else if (k == 2) {
         made = halved(image);
     } else {
-        const auto from = level(image, k - 2);
+        const auto from = level(image, k - 1);
         if (!from)
             return std::nullopt;
         made = halved(*from);

@@ -4,9 +4,10 @@
 // (sparkle on moving edges). A draw shrunk by at least a level's factor samples the smallest copy
 // it still shrinks (never enlarges), which holds the skipped texels averaged in.
 //
-// Level k is the image at 2^(-k/2) of its size: level 1 averages the image's pixels over each
-// level texel's area, and every level past it is the one two before it halved (2x2 box). Levels
-// are made on first use and kept in one cache with a byte budget.
+// Level k is the image at 2^-k of its size, each the one before it halved (2x2 box). Levels are
+// made on first use and kept in one cache with a byte budget. Draws shrunk less than twice keep
+// the image itself: a copy at 1 / sqrt(2) measured no faster there than the image, in our sampler
+// or in QPainter's filter, and would only soften them.
 
 #include "render/Surface.h"
 
@@ -20,7 +21,7 @@
 namespace jubrix::ShrunkImage {
 
 // The smallest step (texels per device pixel, along the draw's shorter axis) that takes a level.
-inline constexpr double firstLevelStep = 1.4142135623730951;
+inline constexpr double firstLevelStep = 2;
 inline constexpr int maxLevel = 12;
 
 // Scale of level `k` against the image.
@@ -29,12 +30,10 @@ double levelScale(int k);
 // other (0: the image itself).
 int levelFor(double stepX, double stepY);
 
-// Premultiplied ARGB32 in and out. `halved` averages 2x2 blocks; `areaShrunk` averages the
-// pixels under each output texel's footprint, `scale` < 1. Past the image is transparent: an
+// Premultiplied ARGB32 in and out: 2x2 blocks averaged. Past the image is transparent: an
 // odd-sized image's last texels average its edge with clear pixels, so a level covers exactly the
-// image scaled.
+// image halved.
 QImage halved(const QImage& image);
-QImage areaShrunk(const QImage& image, double scale);
 
 struct Level {
     QImage image;
