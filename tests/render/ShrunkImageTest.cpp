@@ -213,7 +213,7 @@ TEST(ShrunkImage, LevelsAverageTheirTexelsAndCountThePastTheEdgeAsClear) {
     EXPECT_EQ(quarter->size(), QSize(83, 72));
 }
 
-// Which level a draw takes: the smallest it still shrinks, only for the whole image, and none
+// Which level a draw takes: the smallest it still shrinks, made of the source's texels, and none
 // when its budget cannot hold the level; a full cache drops the least recently used.
 TEST(ShrunkImage, DrawsTakeTheSmallestLevelTheyStillShrinkWithinTheBudget) {
     const QImage image = art();
@@ -234,7 +234,7 @@ TEST(ShrunkImage, DrawsTakeTheSmallestLevelTheyStillShrinkWithinTheBudget) {
         {"squashed: the less shrunk axis decides", Affine::scale(0.2, 0.4), whole, 1},
         {"squashed and turned, not shrunk across", Affine::rotation(-1.9) * Affine::scale(0.3, 1),
          whole, 0},
-        {"part of the image", Affine::scale(0.25, 0.25), QRectF(10, 10, 100, 100), -1},
+        {"part of the image", Affine::scale(0.25, 0.25), QRectF(10.5, 10, 100, 90.5), 2},
     };
     ShrunkImage::Cache cache(64 << 20);
     for (const Case& c : cases) {
@@ -244,11 +244,14 @@ TEST(ShrunkImage, DrawsTakeTheSmallestLevelTheyStillShrinkWithinTheBudget) {
             continue;
         }
         ASSERT_TRUE(level) << c.name;
+        // Made of the source's whole texels alone: nothing around them bleeds in.
+        QImage expected = image.copy(c.source.toAlignedRect());
+        for (int k = 0; k < c.level; ++k)
+            expected = ShrunkImage::halved(expected);
+        EXPECT_TRUE(level->image == expected) << c.name;
         const double s = ShrunkImage::levelScale(c.level);
-        EXPECT_EQ(level->image.size(), QSize(int(std::ceil(image.width() * s - 1e-9)),
-                                             int(std::ceil(image.height() * s - 1e-9))))
-            << c.name;
-        EXPECT_NEAR(level->source.width(), image.width() * s, 1e-9) << c.name;
+        const QPointF corner = c.source.topLeft() - c.source.toAlignedRect().topLeft();
+        EXPECT_EQ(level->source, QRectF(corner * s, c.source.size() * s)) << c.name;
     }
 
     // Room for the first level alone: the second level is made and kept after dropping it,

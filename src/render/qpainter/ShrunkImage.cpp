@@ -11,13 +11,6 @@ double levelScale(int k) {
     return std::ldexp(1.0, -k);
 }
 
-int levelFor(double stepX, double stepY) {
-    const double step = std::min(stepX, stepY);
-    if (!(step >= firstLevelStep * (1 - 1e-9)))
-        return 0;
-    return std::min(int(std::floor(std::log2(step) + 1e-6)), maxLevel);
-}
-
 QImage halved(const QImage& image) {
     const int w = image.width(), h = image.height();
     QImage out((w + 1) / 2, (h + 1) / 2, QImage::Format_ARGB32_Premultiplied);
@@ -44,23 +37,23 @@ QImage halved(const QImage& image) {
     return out;
 }
 
-std::optional<QImage> Cache::find(qint64 key, int k) {
+std::optional<QImage> Cache::find(qint64 key, const QRect& part, int k) {
     QMutexLocker lock(&mutex_);
     for (Entry& e : entries_)
-        if (e.key == key && e.k == k) {
+        if (e.key == key && e.k == k && e.part == part) {
             e.used = ++clock_;
             return e.image;
         }
     return std::nullopt;
 }
 
-void Cache::keep(qint64 key, int k, const QImage& image) {
+void Cache::keep(qint64 key, const QRect& part, int k, const QImage& image) {
     const std::int64_t cost = std::int64_t(image.bytesPerLine()) * image.height();
     QMutexLocker lock(&mutex_);
     if (cost > budget_)
         return;
     for (const Entry& e : entries_)
-        if (e.key == key && e.k == k)
+        if (e.key == key && e.k == k && e.part == part)
             return; // another thread made it meanwhile
     while (bytes_ + cost > budget_ && !entries_.empty()) {
         auto oldest =
@@ -70,30 +63,33 @@ void Cache::keep(qint64 key, int k, const QImage& image) {
         *oldest = std::move(entries_.back());
         entries_.pop_back();
     }
-    entries_.push_back({key, k, image, ++clock_});
+    entries_.push_back({key, part, k, image, ++clock_});
     bytes_ += cost;
 }
 
-std::optional<QImage> Cache::level(const QImage& image, int k) {
-    if (k < 1 || image.isNull())
+std::optional<QImage> Cache::level(const QImage& image, int k, QRect part) {
+    if (part.isNull())
+        part = image.rect();
+    part = part.intersected(image.rect());
+    if (k < 1 || part.isEmpty())
         return std::nullopt;
     const qint64 key = image.cacheKey();
-    if (auto found = find(key, k))
+    if (auto found = find(key, part, k))
         return found;
     QImage made;
     if (k == 1) {
-        made = halved(image);
+        made = halved(part == image.rect() ? image : image.copy(part));
     } else {
-        const auto from = level(image, k - 1);
+        const auto from = level(image, k - 1, part);
         if (!from)
             return std::nullopt;
         made = halved(*from);
     }
     if (made.isNull())
         return std::nullopt;
-    keep(key, k, made);
+    keep(key, part, k, made);
     // Kept only when it fits: a level made for one draw alone would cost more than the draw saves.
-    return find(key, k);
+    return find(key, part, k);
 }
 
 std::int64_t Cache::bytes() const {
@@ -122,28 +118,18 @@ std::optional<Level> pick(const QImage& image, const QRectF& source, const QRect
     if (image.format() != QImage::Format_ARGB32_Premultiplied || image.width() > 8192 ||
         image.height() > 8192)
         return std::nullopt;
-    // A level averages texels across the whole image: a part of it would bleed its neighbours in.
-    if (source != QRectF(image.rect()) || !(rect.width() > 0 && rect.height() > 0))
-        return std::nullopt;
-    const double det = m.a * m.d - m.b * m.c;
-    if (!std::isfinite(det) || std::abs(det) < 1e-12)
-        return std::nullopt;
-    // Device pixel -> texel, and how far it stretches a device step at the most and at the least
-    // (its singular values): a turned, squashed draw shrinks along the image's axes, not the
-    // canvas's.
-    const double sx = source.width() / rect.width(), sy = source.height() / rect.height();
-    const double ua = m.d / det * sx, uc = -m.c / det * sx;
-    const double vb = -m.b / det * sy, vd = m.a / det * sy;
-    const double sum = ua * ua + uc * uc + vb * vb + vd * vd, area = std::abs(ua * vd - uc * vb);
-    const double spread = std::sqrt(std::max(sum * sum - 4 * area * area, 0.0));
-    const int k = levelFor(std::sqrt((sum + spread) / 2), std::sqrt((sum - spread) / 2));
+    const int k = shrinkLevel(m, source, rect);
     if (k == 0)
         return std::nullopt;
-    auto made = cache.level(image, k);
+    const QRect part = source.toAlignedRect().intersected(image.rect());
+    if (part.isEmpty())
+        return std::nullopt;
+    auto made = cache.level(image, k, part);
     if (!made)
         return std::nullopt;
     const double s = levelScale(k);
-    return Level{*made, QRectF(0, 0, source.width() * s, source.height() * s)};
+    return Level{*made, QRectF((source.left() - part.left()) * s, (source.top() - part.top()) * s,
+                               source.width() * s, source.height() * s)};
 }
 
 } // namespace jubrix::ShrunkImage

@@ -9,6 +9,7 @@
 // the image itself: a copy at 1 / sqrt(2) measured no faster there than the image, in our sampler
 // or in QPainter's filter, and would only soften them.
 
+#include "render/ShrinkLevel.h"
 #include "render/Surface.h"
 
 #include <QImage>
@@ -20,15 +21,8 @@
 
 namespace jubrix::ShrunkImage {
 
-// The smallest step (texels per device pixel, along the draw's shorter axis) that takes a level.
-inline constexpr double firstLevelStep = 2;
-inline constexpr int maxLevel = 12;
-
 // Scale of level `k` against the image.
 double levelScale(int k);
-// The level a draw samples whose device pixel steps span `stepX` texels one way and `stepY` the
-// other (0: the image itself).
-int levelFor(double stepX, double stepY);
 
 // Premultiplied ARGB32 in and out: 2x2 blocks averaged. Past the image is transparent: an
 // odd-sized image's last texels average its edge with clear pixels, so a level covers exactly the
@@ -44,9 +38,9 @@ struct Level {
 class Cache {
 public:
     explicit Cache(std::int64_t budget) : budget_(budget) {}
-    // Level `k` >= 1 of `image`, made (with the levels it comes from) when missing; nothing when it
-    // does not fit the budget.
-    std::optional<QImage> level(const QImage& image, int k);
+    // Level `k` >= 1 of the `part` of `image` (the whole image by default), made (with the levels
+    // it comes from) when missing; nothing when it does not fit the budget.
+    std::optional<QImage> level(const QImage& image, int k, QRect part = {});
     std::int64_t bytes() const;
     void clear();
 
@@ -56,12 +50,13 @@ public:
 private:
     struct Entry {
         qint64 key = 0;
+        QRect part;
         int k = 0;
         QImage image;
         std::uint64_t used = 0;
     };
-    std::optional<QImage> find(qint64 key, int k);
-    void keep(qint64 key, int k, const QImage& image);
+    std::optional<QImage> find(qint64 key, const QRect& part, int k);
+    void keep(qint64 key, const QRect& part, int k, const QImage& image);
 
     mutable QMutex mutex_;
     std::vector<Entry> entries_;
@@ -71,7 +66,8 @@ private:
 };
 
 // The level a draw of `source` of `image` into `rect` under `m` samples, or nothing when it does
-// not shrink past the first level, its source is not the whole image, or no level fits.
+// not shrink past the first level or no level fits. A level is made of the source's whole texels
+// alone: texels outside them count as clear, as they do for the draw of the image itself.
 std::optional<Level> pick(const QImage& image, const QRectF& source, const QRectF& rect,
                           const Affine& m, Cache& cache = Cache::shared());
 
