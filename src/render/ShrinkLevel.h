@@ -13,6 +13,10 @@
 namespace jubrix {
 
 inline constexpr int maxShrinkLevel = 12;
+// Largest device box (in pixels) of a draw that samples a halved copy. Larger ones keep the
+// image: the sampler walking their halved copy, or QPainter's filter, measured no faster than
+// QPainter's filter on the image itself (the cut-out piles).
+inline constexpr double largestShrunkDraw = 256 * 256;
 
 // The halvings for a draw whose device pixel steps span `most` texels one way and `least` the
 // other.
@@ -36,6 +40,10 @@ inline int shrinkLevel(const Affine& m, const QRectF& source, const QRectF& rect
     const double vb = -m.b / det * sy, vd = m.a / det * sy;
     const double sum = ua * ua + uc * uc + vb * vb + vd * vd, area = std::abs(ua * vd - uc * vb);
     const double spread = std::sqrt(std::max(sum * sum - 4 * area * area, 0.0));
+    // The box the sampler would walk, wherever the draw lies on the canvas.
+    const QRectF reach = m.mapRect(rect);
+    if ((reach.width() + 3) * (reach.height() + 3) > largestShrunkDraw)
+        return 0;
     return shrinkLevel(std::sqrt((sum + spread) / 2), std::sqrt((sum - spread) / 2));
 }
 

@@ -258,8 +258,8 @@ TEST(Raster, SampledSpritesMatchQPainter) {
 }
 
 // Which draws the sampler takes: any up to its area; past it, with the AVX2 kernel, turned or
-// scaled ones that do not shrink much or shrink past a smaller copy of the image, while large
-// copies go to QPainter's blit.
+// scaled ones that do not shrink much, while large copies go to QPainter's blit and strongly
+// shrunk ones to its filter.
 TEST(Raster, TheSamplerTakesLargeDrawsThatDoNotShrinkMuch) {
     LevelGuard guard;
     QImage art(600, 600, QImage::Format_ARGB32_Premultiplied);
@@ -282,8 +282,10 @@ TEST(Raster, TheSamplerTakesLargeDrawsThatDoNotShrinkMuch) {
          true},
         {"large, shrunk short of its smaller copy",
          Affine::translation(10, 10) * Affine::scale(1 / 1.38, 1 / 1.38), false, false},
-        {"large, halved: its half-size copy is drawn at its size",
-         Affine::translation(10, 10) * Affine::scale(0.5, 0.5), false, true},
+        {"large, halved", Affine::translation(10, 10) * Affine::scale(0.5, 0.5), false, false},
+        {"large, shrunk 2.2 times and turned",
+         Affine::translation(450, 450) * Affine::rotation(0.3) * Affine::scale(0.45, 0.45), false,
+         false},
     };
     for (Level l : fastLevels()) {
         raster::forceLevel(l);

@@ -66,8 +66,9 @@ private:
 };
 
 // The level a draw of `source` of `image` into `rect` under `m` samples, or nothing when it does
-// not shrink past the first level or no level fits. A level is made of the source's whole texels
-// alone: texels outside them count as clear, as they do for the draw of the image itself.
+// not shrink past the first level (`shrinkLevel`) or no level fits. A level is made of the source's
+// whole texels alone: texels outside them count as clear, as they do for the draw of the image
+// itself.
 std::optional<Level> pick(const QImage& image, const QRectF& source, const QRectF& rect,
                           const Affine& m, Cache& cache = Cache::shared());
 

@@ -53,7 +53,7 @@ std::optional<QRect> draw(QImage& target, const QImage& whole, const QRectF& wan
         const bool copy =
             m.b == 0 && m.c == 0 && std::abs(ua - 1) < 1e-9 && std::abs(vd - 1) < 1e-9;
         const double step = std::max(std::hypot(ua, vb), std::hypot(uc, vd));
-        if ((!shrunk && (copy || step > maxLargeStep)) || raster::level() != raster::Level::avx2)
+        if (copy || step > maxLargeStep || raster::level() != raster::Level::avx2)
             return std::nullopt;
     }
 
