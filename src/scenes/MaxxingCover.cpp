@@ -1,5 +1,7 @@
 #include "scenes/MaxxingCover.h"
 
+#include "render/ShrinkLevel.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -211,9 +213,21 @@ void PileCover::hideUnder(const Affine& m, const QRectF& source, const QRectF& r
 void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, const QRectF& rect,
                       const QRect& solid) {
     // Texel (x, y) covers [x, x + 1) in the image; a sample reads the four texels about it, so it
-    // is opaque when it falls between the centres of the solid rectangle's outer texels.
-    const double u0 = solid.left() + 0.5 + slack, u1 = solid.right() + 0.5 - slack;
-    const double v0 = solid.top() + 0.5 + slack, v1 = solid.bottom() + 0.5 - slack;
+    // is opaque when it falls between the centres of the solid rectangle's outer texels. A draw
+    // shrunk k times reads texels of a halved copy made from the source's whole texels: each the
+    // average of a block 2^k wide, opaque only when its whole block lies in the rectangle.
+    const int k = shrinkLevel(m, source, rect);
+    const double block = std::ldexp(1.0, k);
+    const int ox = std::max(int(std::floor(source.left())), 0);
+    const int oy = std::max(int(std::floor(source.top())), 0);
+    auto first = [&](int from, int origin) {
+        return origin + block * (std::ceil((from - origin) / block) + 0.5) + slack * block;
+    };
+    auto last = [&](int to, int origin) {
+        return origin + block * (std::floor((to + 1 - origin) / block) - 0.5) - slack * block;
+    };
+    const double u0 = first(solid.left(), ox), u1 = last(solid.right(), ox);
+    const double v0 = first(solid.top(), oy), v1 = last(solid.bottom(), oy);
     // Device point -> texel: undo m, then map rect onto source.
     const double det = m.a * m.d - m.b * m.c;
     if (!std::isfinite(det) || std::abs(det) < 1e-12)
@@ -258,9 +272,56 @@ void PileCover::cover(const QRect& box, const Affine& m, const QRectF& source, c
     const double kx = rect.width() / source.width(), ky = rect.height() / source.height();
     std::array<QPointF, SolidShape::maxPoints> device{};
     const int n = std::min(shape.count, SolidShape::maxPoints);
+    // A draw shrunk k times reads the halved copy's texels, averages of blocks 2^k wide, which
+    // reach 1.5 (2^k - 1) texels further out than the image's own: the outline moves in that far
+    // (in any direction, so by the diagonal).
+    std::array<QPointF, SolidShape::maxPoints> inset{};
+    std::copy(shape.points.begin(), shape.points.begin() + n, inset.begin());
+    if (const int k = shrinkLevel(m, source, rect); k > 0 && n >= 3) {
+        const double d = 1.5 * (std::ldexp(1.0, k) - 1) * std::sqrt(2.0);
+        double twice = 0;
+        for (int i = 0; i < n; ++i) {
+            const QPointF &a = shape.points[std::size_t(i)],
+                          &b = shape.points[std::size_t((i + 1) % n)];
+            twice += a.x() * b.y() - b.x() * a.y();
+        }
+        const double turn = twice > 0 ? 1 : -1;
+        // Edge i, moved in: a point p on it and its inward normal.
+        auto moved = [&](int i, QPointF& p, QPointF& normal) {
+            const QPointF &a = shape.points[std::size_t(i)],
+                          &b = shape.points[std::size_t((i + 1) % n)];
+            const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+            normal = len > 0 ? QPointF(-(b.y() - a.y()) / len * turn, (b.x() - a.x()) / len * turn)
+                             : QPointF();
+            p = a + normal * d;
+        };
+        for (int i = 0; i < n; ++i) {
+            QPointF p0, n0, p1, n1;
+            moved((i + n - 1) % n, p0, n0);
+            moved(i, p1, n1);
+            // Where the two moved edges meet: p0 + t e0 with e0 along the earlier edge.
+            const QPointF e0(-n0.y(), n0.x()), e1(-n1.y(), n1.x());
+            const double cross = e0.x() * e1.y() - e0.y() * e1.x();
+            if (std::abs(cross) < 1e-9) {
+                inset[std::size_t(i)] = p1;
+                continue;
+            }
+            const double t = ((p1.x() - p0.x()) * e1.y() - (p1.y() - p0.y()) * e1.x()) / cross;
+            inset[std::size_t(i)] = p0 + e0 * t;
+        }
+        // Too small an outline to move in that far turns inside out: it hides nothing then.
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                QPointF p, normal;
+                moved(j, p, normal);
+                const QPointF& q = inset[std::size_t(i)];
+                if ((q.x() - p.x()) * normal.x() + (q.y() - p.y()) * normal.y() < -1e-6)
+                    return;
+            }
+    }
     double top = 1e300, bottom = -1e300;
     for (int i = 0; i < n; ++i) {
-        const QPointF& p = shape.points[std::size_t(i)];
+        const QPointF& p = inset[std::size_t(i)];
         device[std::size_t(i)] = m.map(QPointF(rect.left() + (p.x() - source.left()) * kx,
                                                rect.top() + (p.y() - source.top()) * ky));
         top = std::min(top, device[std::size_t(i)].y());

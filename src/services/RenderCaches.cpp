@@ -64,7 +64,7 @@ std::int64_t totalBudget() {
     // Every kind has its budget whether or not its cache has been created yet.
     const CacheBudgets& b = budgets;
     return b.images + b.vectorImages + b.lettering + b.sprites + b.clips + b.layers + b.resting +
-           b.stills + b.greyImages + b.sound;
+           b.stills + b.greyImages + b.shrunkImages + b.sound;
 }
 
 std::int64_t totalCost() {

@@ -24,9 +24,10 @@ struct CacheBudgets {
     // The resting pictures of piles and confetti banks: a milestone stage keeps four, which at
     // 3840x2160 (with their margins) take about 135 MiB.
     std::int64_t resting = 144 * MiB;
-    std::int64_t stills = 64 * MiB;    // still content kept with its filters applied (a plaque)
-    std::int64_t greyImages = 4 * MiB; // grey copies of small artwork samples (ribbons)
-    std::int64_t drawnTiles = 1 * MiB; // where pictures drawn from clear hold anything
+    std::int64_t stills = 64 * MiB;       // still content kept with its filters applied (a plaque)
+    std::int64_t greyImages = 4 * MiB;    // grey copies of small artwork samples (ribbons)
+    std::int64_t shrunkImages = 48 * MiB; // smaller copies of images drawn shrunk (coins, cut-outs)
+    std::int64_t drawnTiles = 1 * MiB;    // where pictures drawn from clear hold anything
     std::int64_t sound = 192 * MiB;
     // Each resting piece of a fading pile as it samples: the revenue stage's cash pile takes
     // about 27 MiB at 1920x1080 and 110 MiB at 3840x2160.

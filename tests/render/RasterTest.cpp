@@ -280,7 +280,12 @@ TEST(Raster, TheSamplerTakesLargeDrawsThatDoNotShrinkMuch) {
         {"large, shrunk a little and turned",
          Affine::translation(450, 450) * Affine::rotation(2) * Affine::scale(0.8, 0.8), false,
          true},
+        {"large, shrunk short of its smaller copy",
+         Affine::translation(10, 10) * Affine::scale(1 / 1.38, 1 / 1.38), false, false},
         {"large, halved", Affine::translation(10, 10) * Affine::scale(0.5, 0.5), false, false},
+        {"large, shrunk 2.2 times and turned",
+         Affine::translation(450, 450) * Affine::rotation(0.3) * Affine::scale(0.45, 0.45), false,
+         false},
     };
     for (Level l : fastLevels()) {
         raster::forceLevel(l);

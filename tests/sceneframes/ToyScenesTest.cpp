@@ -339,10 +339,14 @@ TEST(Maxxing, RestingPictureShowsWhatThePiecesWould) {
         {"popcorn full", [](Surface s) { frameAt<PopcornPremiere>(5.72).popcornPremiere(s, 4); }},
     };
     for (const Case& c : cases) {
-        // Under the clip the images are sampled by another filter: a few levels apart at most
-        // (a little more where vector art comes from a sample a half octave above the drawn
-        // size), where a missing, misplaced or misordered piece is off by a hundred or more.
-        EXPECT_LE(largestDifference(picture(c.draw), picture(c.draw, true)), 20) << c.name;
+        // Under the clip the images are sampled by another filter: a level apart on average and
+        // a few at most (more at the edges of sprites shrunk twice or more, drawn from a halved
+        // copy whose edge texels are as wide as a pixel, where the two filters treat the edge
+        // differently), where a missing, misplaced or misordered piece is off by a hundred or
+        // more.
+        const auto d = jubrix::testing::difference(picture(c.draw), picture(c.draw, true));
+        EXPECT_LE(d.most, 48) << c.name;
+        EXPECT_LE(d.mean, 1.5) << c.name;
     }
 }
 

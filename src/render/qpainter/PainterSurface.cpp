@@ -5,6 +5,7 @@
 #include "render/qpainter/BoxBlur.h"
 #include "render/qpainter/DirtyTiles.h"
 #include "render/qpainter/ImageBlit.h"
+#include "render/qpainter/ShrunkImage.h"
 #include "render/qpainter/SmallFill.h"
 #include "render/qpainter/SmallImage.h"
 #include "render/qpainter/SpanBlend.h"
@@ -612,6 +613,15 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
         return;
     const bool smooth = image.interpolationQuality() != Image::Interpolation::none &&
                         image.interpolationQuality() != Image::Interpolation::low;
+    // Shrunk smooth draws sample a smaller copy of the image, whichever path draws them.
+    auto painted = [&](QPainter& p) {
+        const auto shrunk =
+            smooth ? ShrunkImage::pick(image.bitmap(), source, rect, s.ctm) : std::nullopt;
+        if (shrunk)
+            p.drawImage(rect, shrunk->image, shrunk->source);
+        else
+            p.drawImage(rect, image.bitmap(), source);
+    };
     if (!image.isTemplate() && !image.isTinted()) {
         if (d->canDrawDirectly(s) && raster::level() != raster::Level::reference) {
             // Pixel for pixel first (a copy whatever the filter), then the sampler for smooth
@@ -629,8 +639,7 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
                 return;
             }
         }
-        d->run(s, rect, 1, false, smooth,
-               [&](QPainter& p) { p.drawImage(rect, image.bitmap(), source); });
+        d->run(s, rect, 1, false, smooth, painted);
         return;
     }
     // Tinted and template images: draw into an isolated layer, then recolour it there.
@@ -649,7 +658,7 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
                 p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
                 p.setClipRect(bounds);
                 p.setTransform(toQTransform(ctm));
-                p.drawImage(rect, image.bitmap(), source);
+                painted(p);
                 p.setTransform(QTransform());
                 p.setCompositionMode(QPainter::CompositionMode_SourceIn);
                 p.fillRect(bounds, qc);
@@ -670,8 +679,7 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
         local.filters[0] = f;
         ++local.filterCount;
     }
-    d->run(local, rect, 1, false, smooth,
-           [&](QPainter& p) { p.drawImage(rect, image.bitmap(), source); });
+    d->run(local, rect, 1, false, smooth, painted);
 }
 
 void PainterSurface::beginLayer(const SurfaceState&) {

@@ -1,5 +1,6 @@
 #include "render/qpainter/SmallImage.h"
 
+#include "render/qpainter/ShrunkImage.h"
 #include "render/qpainter/SpanBlend.h"
 #include "render/qpainter/UprightRows.h"
 
@@ -17,8 +18,12 @@ std::int64_t walkedPixels() {
     return walked;
 }
 
-std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
+std::optional<QRect> draw(QImage& target, const QImage& whole, const QRectF& wanted,
                           const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
+    // A draw shrunk past a smaller copy of the image samples that copy instead.
+    const auto shrunk = ShrunkImage::pick(whole, wanted, rect, m);
+    const QImage& image = shrunk ? shrunk->image : whole;
+    const QRectF& source = shrunk ? shrunk->source : wanted;
     if (image.format() != QImage::Format_ARGB32_Premultiplied ||
         target.format() != QImage::Format_ARGB32_Premultiplied)
         return std::nullopt;

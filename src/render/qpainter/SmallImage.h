@@ -19,9 +19,11 @@ namespace SmallImage {
 
 // Largest destination box (in pixels) handled whatever the draw: below it, QPainter's set-up per
 // draw costs more than this walk. Past it, copies at the image's own size go to QPainter's blit,
-// and so do draws shrunk to under 1 / `maxLargeStep` (QPainter's filter measured a little cheaper
-// per pixel on those); turned or scaled draws near their own size or larger stay here, where the
-// CPU runs the AVX2 kernel (the others cost three times QPainter's filter per pixel).
+// and so do draws shrunk to under 1 / `maxLargeStep` (QPainter's filter measured a little
+// cheaper per pixel on those); turned or scaled draws near their own size or larger stay here,
+// where the CPU runs the AVX2 kernel (the others cost three times QPainter's filter per pixel).
+// Draws within `maxArea` shrunk twice or more sample a halved copy (`ShrunkImage`), whichever
+// path takes them.
 inline constexpr int maxArea = 256 * 256;
 inline constexpr double maxLargeStep = 1.35;
 
