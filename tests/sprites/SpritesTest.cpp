@@ -359,6 +359,9 @@ TEST_F(SheetsTest, VariantsPerToy) {
             ASSERT_EQ(t->opaque[i].size(), c.frames);
             EXPECT_EQ(v[0].bitmap().size(), QSize(8, 8));
             EXPECT_EQ(t->opaque[i].back(), QRect(0, 0, 8, 8)); // inked to the edges
+            // Each frame tells the sampler where its ink lies.
+            for (const Image& frame : v)
+                EXPECT_NE(frame.inkOutline(), nullptr);
         }
     }
     // Served from the cache: the same object.
