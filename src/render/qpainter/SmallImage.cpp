@@ -120,8 +120,6 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
                                                                                          -a0 / b};
         }
     }
-    int walkedLeft = box.right() + 1, walkedRight = box.left() - 1;
-    int walkedTop = box.bottom() + 1, walkedBottom = box.top() - 1;
     std::int64_t walkedHere = 0;
     // Upright draws of some size filter each texel row across once (the same pixels).
     const bool upright = m.b == 0 && m.c == 0 && dv == 0 && box.width() >= 32 &&
@@ -176,19 +174,13 @@ std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& sou
         row.du = du;
         row.dv = dv;
         walkedHere += row.count;
-        walkedLeft = std::min(walkedLeft, first);
-        walkedRight = std::max(walkedRight, last);
-        walkedTop = std::min(walkedTop, y);
-        walkedBottom = y;
         if (upright)
             uprightRows.sample(row);
         else
             raster::sampleRow(row);
     }
     walked += walkedHere;
-    if (walkedHere == 0)
-        return QRect();
-    return QRect(QPoint(walkedLeft, walkedTop), QPoint(walkedRight, walkedBottom));
+    return box;
 }
 
 } // namespace jubrix::SmallImage
