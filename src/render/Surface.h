@@ -205,14 +205,11 @@ enum class BlendMode : std::uint8_t {
     copy,
 };
 
-// A decoded or generated bitmap ready to draw. `scale` is pixels per point of its natural size.
-// A template image draws only its alpha, filled with the tint (black without one); a normal image
-// with a tint has its colour multiplied by the tint.
 // Where an image's ink lies: a convex outline holding every pixel that is not wholly clear, grown
-// by a pixel, as the half-planes n(k) . p <= reach[k] (pixel coordinates, pixel x covering
-// [x, x + 1)). A bilinear sample whose point lies outside reads only clear texels and adds
-// nothing, so a sampler may leave it out: round toys fill little more than a disc of their turned
-// rectangle.
+// by a pixel (half for the filter's reach, half to spare for a sampler's fixed-point steps), as
+// the half-planes n(k) . p <= reach[k] (pixel coordinates, pixel x covering [x, x + 1)). A
+// bilinear sample whose point lies outside reads only clear texels and adds nothing, so a sampler
+// may leave it out: round toys fill little more than a disc of their turned rectangle.
 struct InkOutline {
     static constexpr int sides = 16;
     std::array<double, sides> reach{};
@@ -230,6 +227,9 @@ struct InkOutline {
     }
 };
 
+// A decoded or generated bitmap ready to draw. `scale` is pixels per point of its natural size.
+// A template image draws only its alpha, filled with the tint (black without one); a normal image
+// with a tint has its colour multiplied by the tint.
 class Image {
 public:
     enum class Interpolation : std::uint8_t { none, low, medium, high };
