@@ -13,9 +13,11 @@
 #include <QSizeF>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace jubrix {
@@ -203,6 +205,28 @@ enum class BlendMode : std::uint8_t {
     copy,
 };
 
+// Where an image's ink lies: a convex outline holding every pixel that is not wholly clear, grown
+// by a pixel (half for the filter's reach, half to spare for a sampler's fixed-point steps), as
+// the half-planes n(k) . p <= reach[k] (pixel coordinates, pixel x covering [x, x + 1)). A
+// bilinear sample whose point lies outside reads only clear texels and adds nothing, so a sampler
+// may leave it out: round toys fill little more than a disc of their turned rectangle.
+struct InkOutline {
+    static constexpr int sides = 16;
+    std::array<double, sides> reach{};
+    // Side k faces the angle 2 pi k / sides.
+    static const std::array<QPointF, sides>& normals() {
+        static const std::array<QPointF, sides> n = [] {
+            std::array<QPointF, sides> made;
+            for (int k = 0; k < sides; ++k) {
+                const double angle = 2 * 3.14159265358979323846 * k / sides;
+                made[std::size_t(k)] = QPointF(std::cos(angle), std::sin(angle));
+            }
+            return made;
+        }();
+        return n;
+    }
+};
+
 // A decoded or generated bitmap ready to draw. `scale` is pixels per point of its natural size.
 // A template image draws only its alpha, filled with the tint (black without one); a normal image
 // with a tint has its colour multiplied by the tint.
@@ -239,6 +263,14 @@ public:
         return c;
     }
 
+    // The same image, its ink known to lie within `outline` (what it draws does not change).
+    Image inkedWithin(std::shared_ptr<const InkOutline> outline) const {
+        Image c = *this;
+        c.ink = std::move(outline);
+        return c;
+    }
+    const InkOutline* inkOutline() const { return ink.get(); }
+
     Interpolation interpolationQuality() const { return interp; }
     bool isTemplate() const { return templateMode; }
     bool isTinted() const { return hasTint; }
@@ -251,6 +283,7 @@ private:
     bool templateMode = false;
     bool hasTint = false;
     Color tintColor;
+    std::shared_ptr<const InkOutline> ink;
 };
 
 // Filters apply to everything drawn later on the surface value they were added to. Each drawing

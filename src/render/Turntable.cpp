@@ -128,6 +128,39 @@ QRect paddedOpaqueRect(const QImage& image) {
         .intersected(image.rect());
 }
 
+std::optional<InkOutline> inkOutline(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    const auto& normals = InkOutline::normals();
+    InkOutline outline;
+    // Wholly clear: no point lies within.
+    outline.reach.fill(-1e9);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int x0 = 0, x1 = image.width() - 1;
+        while (x0 <= x1 && line[x0] == 0)
+            ++x0;
+        if (x0 > x1)
+            continue;
+        while (line[x1] == 0)
+            --x1;
+        // The row's ink lies within [x0, x1 + 1] x [y, y + 1]; the outline holds its corners.
+        for (int k = 0; k < InkOutline::sides; ++k) {
+            const QPointF n = normals[std::size_t(k)];
+            const double along =
+                std::max(n.x() * x0, n.x() * (x1 + 1)) + std::max(n.y() * y, n.y() * (y + 1));
+            outline.reach[std::size_t(k)] = std::max(outline.reach[std::size_t(k)], along);
+        }
+    }
+    // Grown by a pixel across and down: what the filter reads beside the ink (and a hair more, so
+    // that the grown corners stay inside whatever the rounding).
+    for (int k = 0; k < InkOutline::sides; ++k) {
+        const QPointF n = normals[std::size_t(k)];
+        outline.reach[std::size_t(k)] += std::abs(n.x()) + std::abs(n.y()) + 1e-6;
+    }
+    return outline;
+}
+
 SolidRects solidRects(const QImage& image, const QRect& within) {
     const QRect area = within.intersected(image.rect());
     SolidRects found{};
@@ -476,7 +509,11 @@ std::shared_ptr<const Turntable> Turntable::build(MaxxingToy toy, int framePixel
             if (inked > 0)
                 shares += double(largest.width()) * largest.height() / double(inked);
             ++frameCount;
-            variant.push_back(Image(std::move(cell), 1).interpolation(Image::Interpolation::high));
+            auto outline = inkOutline(cell);
+            Image image = Image(std::move(cell), 1).interpolation(Image::Interpolation::high);
+            if (outline)
+                image = image.inkedWithin(std::make_shared<const InkOutline>(*outline));
+            variant.push_back(std::move(image));
         }
         made->variants.push_back(std::move(variant));
         made->opaque.push_back(std::move(opaque));

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -103,6 +104,10 @@ QImage decodeWebp(const QByteArray& bytes, int maxPixelSize = 0);
 // The smallest rectangle of `image` (ARGB32 premultiplied) holding every pixel that is not clear,
 // grown by one pixel within the image; empty for a wholly clear image.
 QRect paddedOpaqueRect(const QImage& image);
+
+// The ink outline of `image` (ARGB32 premultiplied): every pixel that is not wholly clear, grown
+// by one pixel as `paddedOpaqueRect` grows its rectangle; none for another format.
+std::optional<InkOutline> inkOutline(const QImage& image);
 
 // The solid rectangles of `image` (ARGB32 premultiplied) inside `within`; all empty for another
 // format.

@@ -30,6 +30,35 @@ constexpr double twoPi = 2 * std::numbers::pi;
 // capsules) hide too little for the cover to pay for itself: it measured no faster on them.
 constexpr double minimumSolidShare = 0.5;
 
+// The ink outline of a cut-out's image, found once per image and kept for the last few (a scene
+// resolves two or three cut-outs at one size for a whole run).
+std::shared_ptr<const InkOutline> cutoutOutline(const QImage& bitmap) {
+    struct Entry {
+        qint64 key = 0;
+        std::shared_ptr<const InkOutline> outline;
+        std::uint64_t used = 0;
+    };
+    static QMutex mutex;
+    static std::array<Entry, 6> found;
+    static std::uint64_t clock = 0;
+    const qint64 key = bitmap.cacheKey();
+    {
+        QMutexLocker lock(&mutex);
+        for (Entry& e : found)
+            if (e.key == key && e.used > 0) {
+                e.used = ++clock;
+                return e.outline;
+            }
+    }
+    const auto made = inkOutline(bitmap);
+    auto outline = made ? std::make_shared<const InkOutline>(*made) : nullptr;
+    QMutexLocker lock(&mutex);
+    Entry& oldest = *std::min_element(
+        found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    oldest = Entry{key, outline, ++clock};
+    return outline;
+}
+
 } // namespace
 
 double devicePixelsPerPoint(const Surface& context) {
@@ -44,7 +73,7 @@ std::optional<Cutout> Cutout::on(const Surface& context, const ArtworkAsset* ass
     auto image = asset->image(context, QSizeF(width, width * aspect));
     if (!image)
         return std::nullopt;
-    return Cutout{*image, width, aspect};
+    return Cutout{image->inkedWithin(cutoutOutline(image->bitmap())), width, aspect};
 }
 
 void Cutout::draw(Surface& context, double drawWidth) const {

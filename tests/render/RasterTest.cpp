@@ -2,6 +2,7 @@
 // every instruction-set level against the portable kernel.
 
 #include "TestApp.h"
+#include "render/Turntable.h"
 #include "render/qpainter/PainterSurface.h"
 #include "render/qpainter/SmallFill.h"
 #include "render/qpainter/SmallImage.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 using namespace jubrix;
@@ -424,6 +426,99 @@ TEST(Raster, SamplerDrawsCutIntoBandsMatchTheWholeDraw) {
             for (const QRect& band : bands)
                 ASSERT_TRUE(SmallImage::draw(cut, art, source, rect, c.m, band, 1));
             EXPECT_TRUE(cut == whole) << c.name << " on " << raster::levelName(l);
+        }
+    }
+}
+
+// A draw told where its image's ink lies walks fewer pixels and writes the same ones, byte for
+// byte, whatever the transform, clip and opacity; what it says it wrote holds every change.
+TEST(Raster, SamplerDrawsWithinTheInkOutlineMatchTheWholeDraw) {
+    LevelGuard guard;
+    // A round toy in a cell: an opaque disc in a soft rim, a clear cell around it, one
+    // barely-there pixel out in a corner and a colour that is not grey, so a texel missed shows.
+    QImage art(80, 72, QImage::Format_ARGB32_Premultiplied);
+    art.fill(0);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) {
+            const double r = std::hypot(x + 0.5 - 39.4, y + 0.5 - 37.1);
+            if (r < 24)
+                art.setPixel(x, y, qRgba(200, (x * 9) % 256, (y * 5) % 256, 255));
+            else if (r < 28)
+                art.setPixel(x, y, qPremultiply(qRgba(240, 120, 60, int(255 * (28 - r) / 4))));
+        }
+    art.setPixel(8, 64, qRgba(1, 0, 0, 1));
+    auto ink = inkOutline(art);
+    ASSERT_TRUE(ink);
+    const QRectF source = paddedOpaqueRect(art); // the inked cell, as piles draw it
+    const QRectF rect(-source.width() / 2, -source.height() / 2, source.width(), source.height());
+    const QImage start = background(QSize(260, 210));
+    struct Case {
+        const char* name;
+        Affine m;
+        double opacity;
+        QRect clip;
+    } cases[] = {
+        {"turned", Affine::translation(130.3, 100.6) * Affine::rotation(0.37), 1, {}},
+        {"turned half over", Affine::translation(120.1, 99.4) * Affine::rotation(3.01), 1, {}},
+        {"at an eighth turn",
+         Affine::translation(100.5, 80.5) * Affine::rotation(0.7853981633974483),
+         1,
+         {}},
+        {"enlarged and turned",
+         Affine::translation(125.2, 101.9) * Affine::rotation(-1.1) * Affine::scale(2.2, 2.3),
+         1,
+         {}},
+        {"shrunk and turned",
+         Affine::translation(60.7, 50.2) * Affine::rotation(2.2) * Affine::scale(0.45, 0.4),
+         1,
+         {}},
+        // Past two halvings: the outline follows the sampler onto the image's quarter copy.
+        {"shrunk four times and turned",
+         Affine::translation(40.3, 150.6) * Affine::rotation(-0.8) * Affine::scale(0.24, 0.22),
+         1,
+         {}},
+        {"mirrored",
+         Affine::translation(128.7, 99.2) * Affine::rotation(-0.6) * Affine::scale(-1.02, 0.98),
+         1,
+         {}},
+        {"squashed as it lands",
+         Affine::translation(140.1, 120.3) * Affine::rotation(0.2) * Affine::scale(1.12, 0.88),
+         1,
+         {}},
+        {"translucent", Affine::translation(110.4, 90.8) * Affine::rotation(1.3), 0.43, {}},
+        {"clipped to a band", Affine::translation(129.6, 104.1) * Affine::rotation(0.9), 1,
+         QRect(57, 81, 143, 37)},
+        {"over the canvas corner",
+         Affine::translation(8.3, 200.2) * Affine::rotation(-0.4) * Affine::scale(1.5, 1.5),
+         0.8,
+         {}},
+        {"upright", Affine::translation(70.25, 60.75) * Affine::scale(1.3, 1.3), 1, {}},
+    };
+    for (Level l : fastLevels()) {
+        raster::forceLevel(l);
+        for (const Case& c : cases) {
+            const QRect clip = c.clip.isNull() ? start.rect() : c.clip;
+            QImage whole = start.copy(), outlined = start.copy();
+            const std::int64_t before = SmallImage::walkedPixels();
+            ASSERT_TRUE(SmallImage::draw(whole, art, source, rect, c.m, clip, c.opacity));
+            const std::int64_t walkedWhole = SmallImage::walkedPixels() - before;
+            const auto box =
+                SmallImage::draw(outlined, art, source, rect, c.m, clip, c.opacity, &*ink);
+            ASSERT_TRUE(box);
+            const std::int64_t walkedOutlined = SmallImage::walkedPixels() - before - walkedWhole;
+            const Difference d = compare(outlined, whole, start);
+            EXPECT_EQ(d.worst, 0) << c.name << " on " << raster::levelName(l);
+            ASSERT_GT(d.changed, 100) << c.name;
+            if (std::string(c.name) != "upright") {
+                EXPECT_LT(double(walkedOutlined), 0.92 * double(walkedWhole))
+                    << c.name << " on " << raster::levelName(l);
+            }
+            for (int y = 0; y < start.height(); ++y)
+                for (int x = 0; x < start.width(); ++x) {
+                    if (outlined.pixel(x, y) != start.pixel(x, y)) {
+                        ASSERT_TRUE(box->contains(x, y)) << c.name << ": " << x << "," << y;
+                    }
+                }
         }
     }
 }

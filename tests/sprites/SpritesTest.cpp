@@ -233,6 +233,67 @@ TEST(SheetCutting, SolidShapeSamplesOnlyFullAlpha) {
         0);
 }
 
+TEST(SheetCutting, InkOutlineHoldsEveryInkedPixelGrownByOne) {
+    // A soft disc, alone or with one barely-there pixel far out in a corner: every point within a
+    // pixel of a pixel that is not clear lies inside the outline, and on the plain disc the
+    // outline leaves out most of the corners the padded rectangle keeps.
+    const auto& normals = InkOutline::normals();
+    auto inside = [&](const InkOutline& o, QPointF p) {
+        for (int k = 0; k < InkOutline::sides; ++k)
+            if (normals[std::size_t(k)].x() * p.x() + normals[std::size_t(k)].y() * p.y() >
+                o.reach[std::size_t(k)])
+                return false;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        QPoint stray;    // or (-1, -1)
+        double maxShare; // of the padded rectangle's area
+    };
+    const Case cases[] = {
+        {"disc", {-1, -1}, 0.88},
+        {"disc and a stray pixel", {2, 45}, 1.0},
+        {"disc and a stray pixel at the edge", {47, 0}, 1.0},
+    };
+    for (const Case& c : cases) {
+        QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
+        img.fill(0);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const double r = std::hypot(x + 0.5 - 22.6, y + 0.5 - 24.2);
+                if (r < 14)
+                    img.setPixel(x, y, qRgba(200, 150, 40, 255));
+                else if (r < 17)
+                    img.setPixel(x, y, qRgba(20, 15, 4, 30));
+            }
+        if (c.stray.x() >= 0)
+            img.setPixel(c.stray, qRgba(0, 0, 0, 1));
+        const auto outline = inkOutline(img);
+        ASSERT_TRUE(outline) << c.name;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                if (img.pixel(x, y) == 0)
+                    continue;
+                for (QPointF corner : {QPointF(x - 1, y - 1), QPointF(x + 2, y - 1),
+                                       QPointF(x - 1, y + 2), QPointF(x + 2, y + 2)})
+                    ASSERT_TRUE(inside(*outline, corner))
+                        << c.name << ": " << corner.x() << "," << corner.y();
+            }
+        const QRect padded = paddedOpaqueRect(img);
+        int held = 0;
+        for (int y = padded.top(); y <= padded.bottom(); ++y)
+            for (int x = padded.left(); x <= padded.right(); ++x)
+                held += inside(*outline, QPointF(x + 0.5, y + 0.5));
+        EXPECT_LE(held, c.maxShare * padded.width() * padded.height()) << c.name;
+    }
+
+    // Wholly clear: nothing lies within. Another format: none.
+    QImage clear(16, 16, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(0);
+    EXPECT_FALSE(inside(*inkOutline(clear), QPointF(8, 8)));
+    EXPECT_FALSE(inkOutline(clear.convertToFormat(QImage::Format_RGB32)));
+}
+
 TEST_F(SheetsTest, ReadSheetDecodesScaledOrFull) {
     put(QStringLiteral("frost-cube"), codedSheet(4, 64));
     struct Case {
@@ -298,6 +359,9 @@ TEST_F(SheetsTest, VariantsPerToy) {
             ASSERT_EQ(t->opaque[i].size(), c.frames);
             EXPECT_EQ(v[0].bitmap().size(), QSize(8, 8));
             EXPECT_EQ(t->opaque[i].back(), QRect(0, 0, 8, 8)); // inked to the edges
+            // Each frame tells the sampler where its ink lies.
+            for (const Image& frame : v)
+                EXPECT_NE(frame.inkOutline(), nullptr);
         }
     }
     // Served from the cache: the same object.

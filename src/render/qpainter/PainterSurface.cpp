@@ -632,7 +632,7 @@ void PainterSurface::drawImage(const SurfaceState& s, const Image& image, const 
                 ImageBlit::draw(*t.image, image.bitmap(), source, rect, s.ctm, clip, s.opacity);
             if (!box && smooth)
                 box = SmallImage::draw(*t.image, image.bitmap(), source, rect, s.ctm, clip,
-                                       s.opacity);
+                                       s.opacity, image.inkOutline());
             if (box) {
                 if (!box->isEmpty())
                     d->mark(t, *box);

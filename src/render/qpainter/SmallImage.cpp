@@ -5,6 +5,7 @@
 #include "render/qpainter/UprightRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -19,11 +20,27 @@ std::int64_t walkedPixels() {
 }
 
 std::optional<QRect> draw(QImage& target, const QImage& whole, const QRectF& wanted,
-                          const QRectF& rect, const Affine& m, const QRect& clip, double opacity) {
+                          const QRectF& rect, const Affine& m, const QRect& clip, double opacity,
+                          const InkOutline* ink) {
     // A draw shrunk past a smaller copy of the image samples that copy instead.
     const auto shrunk = ShrunkImage::pick(whole, wanted, rect, m);
     const QImage& image = shrunk ? shrunk->image : whole;
     const QRectF& source = shrunk ? shrunk->source : wanted;
+    // The ink outline is in the image's texels. A copy holds the drawn part's whole texels scaled
+    // down, each averaging a block: its outline is the image's, moved and scaled, grown by what a
+    // sample can read of a texel holding ink (two and a bit texels of the copy).
+    InkOutline inkOfCopy;
+    if (ink && shrunk) {
+        const QRect part = wanted.toAlignedRect().intersected(whole.rect());
+        const double s = shrunk->source.width() / wanted.width();
+        const auto& normals = InkOutline::normals();
+        for (int k = 0; k < InkOutline::sides; ++k) {
+            const QPointF n = normals[std::size_t(k)];
+            inkOfCopy.reach[std::size_t(k)] =
+                (ink->reach[std::size_t(k)] - n.x() * part.left() - n.y() * part.top()) * s + 2.2;
+        }
+        ink = &inkOfCopy;
+    }
     if (image.format() != QImage::Format_ARGB32_Premultiplied ||
         target.format() != QImage::Format_ARGB32_Premultiplied)
         return std::nullopt;
@@ -102,6 +119,27 @@ std::optional<QRect> draw(QImage& target, const QImage& whole, const QRectF& wan
         from = std::max(from, std::floor(x0) - 1);
         to = std::min(to, std::ceil(x1) + 1);
     };
+    // The ink outline's sides as bounds on a row's pixel centres px: side k holds the sample
+    // point where b px + a1 py + a0 <= 0, so px <= or >= slope py + offset as b is above or
+    // below zero; a side level with the row (b = 0) holds whole rows or none.
+    struct Bound {
+        double slope, offset;
+    };
+    std::array<Bound, InkOutline::sides> lower{}, upper{}, level{};
+    int lowers = 0, uppers = 0, levels = 0;
+    if (ink) {
+        const auto& normals = InkOutline::normals();
+        for (int k = 0; k < InkOutline::sides; ++k) {
+            const double nx = normals[std::size_t(k)].x(), ny = normals[std::size_t(k)].y();
+            const double b = nx * ua + ny * vb, a1 = nx * uc + ny * vd;
+            const double a0 = nx * ue + ny * vf - ink->reach[std::size_t(k)];
+            if (std::abs(b) < 1e-12)
+                level[std::size_t(levels++)] = {a1, a0};
+            else
+                (b > 0 ? upper[std::size_t(uppers++)] : lower[std::size_t(lowers++)]) = {-a1 / b,
+                                                                                         -a0 / b};
+        }
+    }
     std::int64_t walkedHere = 0;
     // Upright draws of some size filter each texel row across once (the same pixels).
     const bool upright = m.b == 0 && m.c == 0 && dv == 0 && box.width() >= 32 &&
@@ -120,7 +158,25 @@ std::optional<QRect> draw(QImage& target, const QImage& whole, const QRectF& wan
         if (from > to)
             continue;
         const int xFrom = int(from);
-        const int first = std::max(xFrom, box.left()), last = std::min(int(to), box.right());
+        int first = std::max(xFrom, box.left()), last = std::min(int(to), box.right());
+        if (ink) {
+            double lo = first, hi = last + 1;
+            bool none = false;
+            for (int k = 0; k < levels; ++k)
+                none |= level[std::size_t(k)].slope * py + level[std::size_t(k)].offset > 0;
+            for (int k = 0; k < lowers; ++k)
+                lo = std::max(lo, lower[std::size_t(k)].slope * py + lower[std::size_t(k)].offset);
+            for (int k = 0; k < uppers; ++k)
+                hi = std::min(hi, upper[std::size_t(k)].slope * py + upper[std::size_t(k)].offset);
+            if (none || lo > hi)
+                continue;
+            // Pixel x samples at x + 0.5. Upright rows keep one span for the whole draw, as
+            // their filtered texel rows are shared between device rows.
+            if (!upright) {
+                first = std::max(first, int(std::ceil(lo - 0.5)));
+                last = std::min(last, int(std::floor(hi - 0.5)));
+            }
+        }
         if (first > last)
             continue;
         const double px = xFrom + 0.5;

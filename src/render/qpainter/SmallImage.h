@@ -30,8 +30,11 @@ inline constexpr double maxLargeStep = 1.35;
 // Draws the `source` part of `image` (ARGB32 premultiplied) so that it fills `rect` under `m`,
 // source-over with `opacity`, clipped to `clip`, into `target` (ARGB32 premultiplied). Returns
 // the device box written (possibly empty), or nothing when the draw is not one this path takes.
+// With `ink`, the outline of the image's ink, each row walks only the pixels whose samples reach
+// into it (the same pixels written, fewer walked).
 std::optional<QRect> draw(QImage& target, const QImage& image, const QRectF& source,
-                          const QRectF& rect, const Affine& m, const QRect& clip, double opacity);
+                          const QRectF& rect, const Affine& m, const QRect& clip, double opacity,
+                          const InkOutline* ink = nullptr);
 
 // Pixels this thread's draws have walked since it started (benchmarks read how much a frame
 // samples).
