@@ -103,10 +103,11 @@ std::vector<QImage> frames(const QImage& sheet, int columns) {
     return out;
 }
 
-QRect paddedOpaqueRect(const QImage& image) {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        return image.rect();
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+namespace {
+
+// Calls `row(y, x0, x1)` for each row of `image` (ARGB32 premultiplied) holding a pixel that is not
+// clear, with the first and last such pixel.
+template <class Row> void forEachInkedRow(const QImage& image, Row&& row) {
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
         int x0 = 0, x1 = image.width() - 1;
@@ -116,11 +117,22 @@ QRect paddedOpaqueRect(const QImage& image) {
             continue;
         while (line[x1] == 0)
             --x1;
+        row(y, x0, x1);
+    }
+}
+
+} // namespace
+
+QRect paddedOpaqueRect(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image.rect();
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    forEachInkedRow(image, [&](int y, int x0, int x1) {
         left = std::min(left, x0);
         right = std::max(right, x1);
         top = std::min(top, y);
         bottom = y;
-    }
+    });
     if (right < 0)
         return QRect();
     return QRect(QPoint(left, top), QPoint(right, bottom))
@@ -135,15 +147,7 @@ std::optional<InkOutline> inkOutline(const QImage& image) {
     InkOutline outline;
     // Wholly clear: no point lies within.
     outline.reach.fill(-1e9);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
-        int x0 = 0, x1 = image.width() - 1;
-        while (x0 <= x1 && line[x0] == 0)
-            ++x0;
-        if (x0 > x1)
-            continue;
-        while (line[x1] == 0)
-            --x1;
+    forEachInkedRow(image, [&](int y, int x0, int x1) {
         // The row's ink lies within [x0, x1 + 1] x [y, y + 1]; the outline holds its corners.
         for (int k = 0; k < InkOutline::sides; ++k) {
             const QPointF n = normals[std::size_t(k)];
@@ -151,7 +155,7 @@ std::optional<InkOutline> inkOutline(const QImage& image) {
                 std::max(n.x() * x0, n.x() * (x1 + 1)) + std::max(n.y() * y, n.y() * (y + 1));
             outline.reach[std::size_t(k)] = std::max(outline.reach[std::size_t(k)], along);
         }
-    }
+    });
     // Grown by a pixel across and down: what the filter reads beside the ink (and a hair more, so
     // that the grown corners stay inside whatever the rounding).
     for (int k = 0; k < InkOutline::sides; ++k) {
