@@ -30,12 +30,13 @@ constexpr double twoPi = 2 * std::numbers::pi;
 // capsules) hide too little for the cover to pay for itself: it measured no faster on them.
 constexpr double minimumSolidShare = 0.5;
 
-// The ink outline of a cut-out's image, found once per image and kept for the last few (a scene
-// resolves two or three cut-outs at one size for a whole run).
-std::shared_ptr<const InkOutline> cutoutOutline(const QImage& bitmap) {
+// What `make(bitmap)` gives for a cut-out's image, found once per image and kept for the last few
+// (a scene resolves two or three cut-outs at one size for a whole run). Each kind of value keeps
+// its own few.
+template <class T, class Make> T perCutout(const QImage& bitmap, Make&& make) {
     struct Entry {
         qint64 key = 0;
-        std::shared_ptr<const InkOutline> outline;
+        T value{};
         std::uint64_t used = 0;
     };
     static QMutex mutex;
@@ -47,16 +48,22 @@ std::shared_ptr<const InkOutline> cutoutOutline(const QImage& bitmap) {
         for (Entry& e : found)
             if (e.key == key && e.used > 0) {
                 e.used = ++clock;
-                return e.outline;
+                return e.value;
             }
     }
-    const auto made = inkOutline(bitmap);
-    auto outline = made ? std::make_shared<const InkOutline>(*made) : nullptr;
+    T value = make(bitmap);
     QMutexLocker lock(&mutex);
     Entry& oldest = *std::min_element(
         found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
-    oldest = Entry{key, outline, ++clock};
-    return outline;
+    oldest = Entry{key, value, ++clock};
+    return value;
+}
+
+std::shared_ptr<const InkOutline> cutoutOutline(const QImage& bitmap) {
+    return perCutout<std::shared_ptr<const InkOutline>>(bitmap, [](const QImage& b) {
+        const auto made = inkOutline(b);
+        return made ? std::make_shared<const InkOutline>(*made) : nullptr;
+    });
 }
 
 } // namespace
@@ -86,31 +93,8 @@ QRectF Cutout::rectAt(double drawWidth) const {
 }
 
 SolidRects Cutout::solid() const {
-    // A scene resolves two or three cut-outs at one size for a whole run.
-    struct Entry {
-        qint64 key = 0;
-        SolidRects rects{};
-        std::uint64_t used = 0;
-    };
-    static QMutex mutex;
-    static std::array<Entry, 6> found;
-    static std::uint64_t clock = 0;
-    const QImage& bitmap = image.bitmap();
-    const qint64 key = bitmap.cacheKey();
-    {
-        QMutexLocker lock(&mutex);
-        for (Entry& e : found)
-            if (e.key == key && e.used > 0) {
-                e.used = ++clock;
-                return e.rects;
-            }
-    }
-    const SolidRects rects = solidRects(bitmap, bitmap.rect());
-    QMutexLocker lock(&mutex);
-    Entry& oldest = *std::min_element(
-        found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
-    oldest = Entry{key, rects, ++clock};
-    return rects;
+    return perCutout<SolidRects>(image.bitmap(),
+                                 [](const QImage& b) { return solidRects(b, b.rect()); });
 }
 
 double Maxxing::spriteDiameter(MaxxingToy toy) const {
